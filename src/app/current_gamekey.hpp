@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "app/slot.hpp"
+
+namespace quorvel {
+
+/// The key whose profile the page shows or is about to show. Empty until `reading` or a command
+/// sets it; never stored.
+Slot<std::string>& current_gamekey();
+
+}  // namespace quorvel

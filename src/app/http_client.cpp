@@ -1,0 +1,155 @@
+#include "app/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace quorvel::http {
+namespace {
+
+std::mutex ca_mutex;
+std::string extra_ca_file;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    const StreamHandlers* handlers;
+    CURL* curl;
+    bool response_seen = false;
+    bool stopped_by_caller = false;
+    std::optional<Error> data_error;
+};
+
+// libcurl hands over the body in pieces; the first piece (or the end of an empty body) is where
+// the final status is known.
+bool announce_response(Transfer& t) {
+    if (t.response_seen) return true;
+    t.response_seen = true;
+    long status = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::optional<std::uint64_t> announced;
+    if (length >= 0) announced = static_cast<std::uint64_t>(length);
+    if (t.handlers->on_response && !t.handlers->on_response(status, announced)) {
+        t.stopped_by_caller = true;
+        return false;
+    }
+    return true;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (!announce_response(t)) return CURL_WRITEFUNC_ERROR;
+    if (t.handlers->on_data) {
+        auto written = t.handlers->on_data(std::span<const char>(data, n));
+        if (!written) {
+            t.data_error = written.error();
+            return CURL_WRITEFUNC_ERROR;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+void set_extra_ca_file(std::string path) {
+    std::lock_guard lock(ca_mutex);
+    extra_ca_file = std::move(path);
+}
+
+Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
+    global_init();
+    CURL* curl = curl_easy_init();
+    if (!curl) return fail("failed to create the HTTP client");
+    Transfer t{&handlers, curl, false, false, std::nullopt};
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    {
+        std::lock_guard lock(ca_mutex);
+        if (!extra_ca_file.empty()) {
+            // CAINFO names the extra file; CAPATH keeps the system store trusted as well.
+            curl_easy_setopt(curl, CURLOPT_CAINFO, extra_ca_file.c_str());
+            curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+        }
+    }
+
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    StreamOutcome outcome{status, {}, std::nullopt};
+    char* content_type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+        outcome.content_type = content_type;
+    std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+
+    if (code == CURLE_OK) {
+        if (!announce_response(t)) {
+            // The caller did not want the (empty) body; nothing more to do.
+        }
+    } else if (t.data_error) {
+        curl_easy_cleanup(curl);
+        return std::unexpected(*t.data_error);
+    } else if (t.stopped_by_caller) {
+        // Stopped on purpose after the status: not an error.
+    } else if (status == 0) {
+        curl_easy_cleanup(curl);
+        return fail(message);
+    } else {
+        if (!t.response_seen) announce_response(t);
+        outcome.body_error = Error{message};
+    }
+    curl_easy_cleanup(curl);
+    return outcome;
+}
+
+Result<Response> get(const std::string& url) {
+    Response response;
+    StreamHandlers handlers;
+    handlers.on_response = [&](long status, std::optional<std::uint64_t>) {
+        response.status = status;
+        return response.success();
+    };
+    handlers.on_data = [&](std::span<const char> piece) -> Result<> {
+        response.body.append(piece.data(), piece.size());
+        return {};
+    };
+    auto outcome = get_streaming(url, handlers);
+    if (!outcome) return std::unexpected(outcome.error());
+    response.status = outcome->status;
+    response.content_type = outcome->content_type;
+    response.body_error = outcome->body_error;
+    return response;
+}
+
+std::string encode_path_segment(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvel::http

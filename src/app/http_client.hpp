@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/error.hpp"
+
+namespace quorvel::http {
+
+/// Trust this PEM file besides the system store (tests and demo builds). Call before any request.
+void set_extra_ca_file(std::string path);
+
+struct Response {
+    long status = 0;
+    std::string content_type;  // as the server sent it, or empty
+    std::string body;          // only read for a status from 200 to 299
+    /// Set when the response arrived but its body could not be received whole.
+    std::optional<Error> body_error;
+    bool success() const { return status >= 200 && status <= 299; }
+};
+
+/// GET with a fresh client (certificates verified, no time limit). Fails only when no response
+/// arrives (bad address, name resolution, connection, TLS), with the client's text.
+Result<Response> get(const std::string& url);
+
+/// Streams a GET's body. `on_response` sees the status and the announced length (if any) before
+/// any body byte; returning false ends the transfer without reading the body. `on_data` gets the
+/// body piece by piece as it arrives; a failure it returns ends the transfer with that failure.
+struct StreamHandlers {
+    std::function<bool(long status, std::optional<std::uint64_t> length)> on_response;
+    std::function<Result<>(std::span<const char> piece)> on_data;
+};
+/// Gives the status; fails with the client's text when no response arrived or the body broke off,
+/// or with `on_data`'s failure.
+struct StreamOutcome {
+    long status = 0;
+    std::string content_type;
+    std::optional<Error> body_error;
+};
+Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers);
+
+/// "Not Found" for 404; "<unknown status code>" for a code without a standard phrase.
+std::string reason_phrase(long status);
+
+/// The body as UTF-8, decoded in the charset the content type declares (UTF-8 when none);
+/// malformed sequences become U+FFFD.
+std::string decode_text(std::string_view bytes, std::string_view content_type);
+
+/// Percent-encodes `text` as one URL path segment: only RFC 3986 unreserved characters stay.
+std::string encode_path_segment(std::string_view text);
+
+}  // namespace quorvel::http

@@ -1,0 +1,239 @@
+// Status phrases and body decoding for the HTTP client.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+
+#include "app/http_client.hpp"
+
+namespace quorvel::http {
+namespace {
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char32_t replacement = 0xFFFD;
+
+// UTF-8 with each maximal malformed subpart replaced by one U+FFFD (the WHATWG decoder's rule).
+std::string decode_utf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        int needed = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        char32_t cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            needed = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            needed = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0) lower = 0xA0;
+            if (b == 0xED) upper = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            needed = 3;
+            cp = b & 0x07;
+            if (b == 0xF0) lower = 0x90;
+            if (b == 0xF4) upper = 0x8F;
+        } else {
+            append_utf8(out, replacement);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < needed; ++k, ++j) {
+            if (j >= in.size()) {
+                ok = false;
+                break;
+            }
+            auto c = static_cast<unsigned char>(in[j]);
+            if (c < lower || c > upper) {
+                ok = false;
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (ok) {
+            out.append(in.substr(i, j - i));
+        } else {
+            append_utf8(out, replacement);
+        }
+        i = j;
+    }
+    return out;
+}
+
+// windows-1252, which is also what the Web means by "iso-8859-1", "latin1" and "us-ascii".
+constexpr std::array<char16_t, 32> cp1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string decode_cp1252(std::string_view in) {
+    std::string out;
+    for (unsigned char c : in) {
+        if (c >= 0x80 && c < 0xA0)
+            append_utf8(out, cp1252_high[c - 0x80]);
+        else
+            append_utf8(out, c);
+    }
+    return out;
+}
+
+std::string decode_utf16(std::string_view in, bool big_endian) {
+    std::string out;
+    size_t i = 0;
+    auto unit = [&](size_t at) -> char16_t {
+        auto a = static_cast<unsigned char>(in[at]), b = static_cast<unsigned char>(in[at + 1]);
+        return big_endian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+    };
+    while (i + 1 < in.size()) {
+        char16_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < in.size()) {
+                char16_t low = unit(i);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    i += 2;
+                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                    continue;
+                }
+            }
+            append_utf8(out, replacement);
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            append_utf8(out, replacement);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    if (i < in.size()) append_utf8(out, replacement);
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string charset_of(std::string_view content_type) {
+    auto lowered = lower(content_type);
+    auto at = lowered.find("charset=");
+    if (at == std::string::npos) return {};
+    auto value = std::string_view(lowered).substr(at + 8);
+    if (!value.empty() && value.front() == '"') {
+        value.remove_prefix(1);
+        value = value.substr(0, value.find('"'));
+    } else {
+        value = value.substr(0, value.find_first_of("; \t"));
+    }
+    return std::string(value);
+}
+
+}  // namespace
+
+std::string decode_text(std::string_view bytes, std::string_view content_type) {
+    auto charset = charset_of(content_type);
+    if (charset == "iso-8859-1" || charset == "latin1" || charset == "windows-1252" || charset == "us-ascii" ||
+        charset == "ascii" || charset == "cp1252" || charset == "l1" || charset == "iso8859-1")
+        return decode_cp1252(bytes);
+    if (charset == "utf-16le" || charset == "utf-16") return decode_utf16(bytes, false);
+    if (charset == "utf-16be") return decode_utf16(bytes, true);
+    // UTF-8, and any label we do not know.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return decode_utf8(bytes);
+}
+
+std::string reason_phrase(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 102: return "Processing";
+        case 103: return "Early Hints";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 207: return "Multi-Status";
+        case 208: return "Already Reported";
+        case 226: return "IM Used";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return "<unknown status code>";
+    }
+}
+
+}  // namespace quorvel::http

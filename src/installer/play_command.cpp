@@ -1,0 +1,7 @@
+#include "installer/play_command.hpp"
+
+namespace quorvel {
+
+void register_play_command(CommandTable&) {}
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "app/slot.hpp"
+
+namespace quorvel {
+
+/// The last good profile, one slot per member, each behind its own lock. Created on first use with
+/// empty texts and `mode` true; only `store_profile` writes them.
+struct CurrentProfile {
+    Slot<std::string> color;
+    Slot<std::string> instance;
+    Slot<std::string> presence;
+    Slot<std::string> background;
+    Slot<std::string> version;
+    Slot<std::string> web;
+    Slot<std::string> large_image;
+    Slot<std::string> small_image;
+    Slot<bool> mode{true};
+    Slot<std::string> text;
+};
+
+CurrentProfile& current_profile();
+
+}  // namespace quorvel

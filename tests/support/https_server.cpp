@@ -1,0 +1,205 @@
+#include "support/https_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorvel::test {
+namespace {
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("command failed: " + command);
+}
+
+bool write_all(SSL* ssl, const char* data, std::size_t size) {
+    while (size > 0) {
+        int n = SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(SSL* ssl, const std::string& text) { return write_all(ssl, text.data(), text.size()); }
+
+std::string reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
+const TestCertificates& test_certificates() {
+    static const TestCertificates certificates = [] {
+        char pattern[] = "/tmp/quorvel-test-ca-XXXXXX";
+        std::filesystem::path dir = mkdtemp(pattern);
+        auto q = [&](const char* name) { return (dir / name).string(); };
+        std::ofstream(q("server.ext")) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                                          "basicConstraints=CA:FALSE\n"
+                                          "keyUsage=digitalSignature,keyEncipherment\n"
+                                          "extendedKeyUsage=serverAuth\n";
+        std::string quiet = " >/dev/null 2>&1";
+        run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Quorvel Test CA' -keyout " + q("ca.key") +
+            " -out " + q("ca.pem") + quiet);
+        run("openssl req -newkey rsa:2048 -nodes -subj '/CN=localhost' -keyout " + q("server.key") + " -out " +
+            q("server.csr") + quiet);
+        run("openssl x509 -req -in " + q("server.csr") + " -CA " + q("ca.pem") + " -CAkey " + q("ca.key") +
+            " -CAcreateserial -days 2 -extfile " + q("server.ext") + " -out " + q("server.pem") + quiet);
+        return TestCertificates{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    }();
+    return certificates;
+}
+
+HttpsServer::HttpsServer() {
+    const auto& certs = test_certificates();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_file(ctx, certs.cert_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, certs.key_file.c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("cannot set up the test TLS context");
+    ssl_ctx_ = ctx;
+
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_fd_, 64) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    socklen_t len = sizeof addr;
+    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+HttpsServer::~HttpsServer() {
+    stopping_ = true;
+    shutdown(listen_fd_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    close(listen_fd_);
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(mutex_);
+        connections.swap(connections_);
+    }
+    for (auto& t : connections)
+        if (t.joinable()) t.join();
+    SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
+}
+
+void HttpsServer::route(const std::string& path, Route route) {
+    std::lock_guard lock(mutex_);
+    routes_[path] = std::move(route);
+}
+
+void HttpsServer::route_generated(const std::string& path, std::uint64_t length, std::string content_type,
+                                  std::function<void(std::uint64_t, std::size_t, char*)> produce) {
+    std::lock_guard lock(mutex_);
+    generated_[path] = Generated{length, std::move(content_type), std::move(produce)};
+}
+
+std::string HttpsServer::host() const { return "localhost:" + std::to_string(port_); }
+std::string HttpsServer::base_url() const { return "https://" + host(); }
+
+std::vector<std::string> HttpsServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void HttpsServer::accept_loop() {
+    while (!stopping_) {
+        pollfd p{listen_fd_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lock(mutex_);
+        connections_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void HttpsServer::serve(int fd) {
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
+    SSL_set_fd(ssl, fd);
+    // One request per connection keeps the server simple; clients open a new one each time.
+    if (SSL_accept(ssl) == 1) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::istringstream first_line(request.substr(0, request.find("\r\n")));
+        std::string method, target;
+        first_line >> method >> target;
+        auto path = target.substr(0, target.find('?'));
+
+        std::optional<Route> answer;
+        std::optional<Generated> generated;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(target);
+            if (auto it = routes_.find(path); it != routes_.end()) answer = it->second;
+            if (auto it = generated_.find(path); it != generated_.end()) generated = it->second;
+        }
+        if (generated) {
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + generated->content_type +
+                               "\r\nContent-Length: " + std::to_string(generated->length) +
+                               "\r\nConnection: close\r\n\r\n";
+            if (write_all(ssl, head)) {
+                std::vector<char> chunk(1 << 20);
+                for (std::uint64_t offset = 0; offset < generated->length;) {
+                    auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), generated->length - offset));
+                    generated->produce(offset, size, chunk.data());
+                    if (!write_all(ssl, chunk.data(), size)) break;
+                    offset += size;
+                }
+            }
+        } else {
+            if (!answer) answer = Route{.status = 404, .body = "not found", .content_type = "text/plain"};
+            if (answer->before_answer) answer->before_answer();
+            std::string head = "HTTP/1.1 " + std::to_string(answer->status) + " " + reason(answer->status) + "\r\n";
+            if (!answer->content_type.empty()) head += "Content-Type: " + answer->content_type + "\r\n";
+            head += "Connection: close\r\n";
+            if (answer->chunked) {
+                head += "Transfer-Encoding: chunked\r\n\r\n";
+                std::ostringstream chunk;
+                const std::string& body = answer->body;
+                for (std::size_t at = 0; at < body.size(); at += 65536) {
+                    auto piece = body.substr(at, 65536);
+                    chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
+                }
+                chunk << "0\r\n\r\n";
+                write_all(ssl, head + chunk.str());
+            } else {
+                auto length = answer->announced_length >= 0 ? static_cast<std::uint64_t>(answer->announced_length)
+                                                           : answer->body.size();
+                head += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+                if (method == "HEAD") write_all(ssl, head);
+                else write_all(ssl, head + answer->body);
+            }
+        }
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    close(fd);
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,81 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvel::test {
+
+/// A certificate authority and a server certificate for localhost / 127.0.0.1, made with the
+/// openssl tool in a temporary folder when first asked for and shared by every server of the run.
+struct TestCertificates {
+    std::filesystem::path ca_file;
+    std::filesystem::path cert_file;
+    std::filesystem::path key_file;
+};
+const TestCertificates& test_certificates();
+
+/// One canned answer.
+struct Route {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    /// Send no Content-Length; the body is sent in chunks ("Transfer-Encoding: chunked").
+    bool chunked = false;
+    /// Announce this many bytes but close the connection after sending `body` (a broken body).
+    std::int64_t announced_length = -1;
+    /// Called before the answer is sent (to hold a request back, for example).
+    std::function<void()> before_answer;
+};
+
+/// A real HTTPS server on 127.0.0.1 with a free port, answering GET requests from a route table.
+/// Unknown paths answer 404. Stops (and joins its threads) when destroyed.
+class HttpsServer {
+public:
+    HttpsServer();
+    ~HttpsServer();
+    HttpsServer(const HttpsServer&) = delete;
+    HttpsServer& operator=(const HttpsServer&) = delete;
+
+    void route(const std::string& path, Route route);
+    /// A large body produced on the fly by `produce(offset, size, out)` (for benchmarks).
+    void route_generated(const std::string& path, std::uint64_t length, std::string content_type,
+                         std::function<void(std::uint64_t offset, std::size_t size, char* out)> produce);
+
+    int port() const { return port_; }
+    /// "localhost:<port>"
+    std::string host() const;
+    /// "https://localhost:<port>"
+    std::string base_url() const;
+    /// Paths requested so far, in order.
+    std::vector<std::string> requests() const;
+
+private:
+    void accept_loop();
+    void serve(int fd);
+
+    struct Generated {
+        std::uint64_t length;
+        std::string content_type;
+        std::function<void(std::uint64_t, std::size_t, char*)> produce;
+    };
+
+    void* ssl_ctx_ = nullptr;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Route> routes_;
+    std::map<std::string, Generated> generated_;
+    std::vector<std::string> requests_;
+    std::vector<std::thread> connections_;
+};
+
+}  // namespace quorvel::test
