@@ -1,0 +1,12 @@
+#include "app/main_window.hpp"
+#include "profile/load_profile.hpp"
+
+namespace quorvel {
+
+void set_button_text(std::string_view text) {
+    auto row = main_window().begin_row();
+    // A refused send is reported by the row itself; the play flow goes on without the label.
+    (void)row.send("change", text);
+}
+
+}  // namespace quorvel
