@@ -1,8 +1,41 @@
 #include "presence/presence_updates.hpp"
 
+#include "app/start_time.hpp"
+#include "presence/presence_client.hpp"
+#include "profile/current_profile.hpp"
+
 namespace quorvel {
 
-Result<> presence_idle() { return {}; }
-Result<> presence_playing() { return {}; }
+Result<> presence_idle() {
+    auto& client = presence_client();
+    client.enable();
+    // small_image stays locked until the client has returned, so a profile store waits for it.
+    auto small_image = current_profile().small_image.hold();
+    return client.set_activity({
+        .state = "Esperando En El Launcher...",
+        .start = launcher_start_time(),
+        .large_image = small_image.value(),
+        .small_image = std::nullopt,
+    });
+}
+
+Result<> presence_playing() {
+    auto& client = presence_client();
+    client.enable();
+    std::string state;
+    {
+        auto presence = current_profile().presence.hold();
+        state = "Jugando a '" + presence.value() + "'";
+    }
+    // large_image, then small_image: the one order every holder of both uses.
+    auto large_image = current_profile().large_image.hold();
+    auto small_image = current_profile().small_image.hold();
+    return client.set_activity({
+        .state = std::move(state),
+        .start = launcher_start_time(),
+        .large_image = large_image.value(),
+        .small_image = small_image.value(),
+    });
+}
 
 }  // namespace quorvel

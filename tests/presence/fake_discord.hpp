@@ -1,0 +1,75 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel::test {
+
+/// A fresh folder under /tmp (short, so socket paths fit), removed with everything in it.
+struct TempFolder {
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::filesystem::path path;
+};
+
+struct ReceivedFrame {
+    std::uint32_t opcode;
+    std::string payload;
+    nlohmann::json body;  ///< discarded when the payload is not JSON
+    int connection;       ///< 1 for the first accepted connection, and so on
+};
+
+/// Plays Discord on a Unix socket: records every frame, answers a handshake with READY and a
+/// SET_ACTIVITY with its nonce. One client at a time; a new one replaces the old.
+class FakeDiscord {
+public:
+    /// Creates the socket's folders, binds and listens at once.
+    explicit FakeDiscord(std::filesystem::path socket_path);
+    ~FakeDiscord();
+    FakeDiscord(const FakeDiscord&) = delete;
+    FakeDiscord& operator=(const FakeDiscord&) = delete;
+
+    /// The next handshake is answered with these bytes instead of READY.
+    void answer_next_handshake_with(std::string raw);
+    /// Writes raw bytes to the connected client.
+    void send_to_client(const std::string& raw);
+    /// Closes the current connection; the server keeps listening.
+    void drop_client();
+
+    std::vector<ReceivedFrame> frames() const;
+    /// Waits (generously) until `count` frames match, and returns the matching ones (maybe fewer).
+    std::vector<ReceivedFrame> wait_for_frames(std::size_t count,
+                                               const std::function<bool(const ReceivedFrame&)>& match) const;
+    /// The `activity` objects of the SET_ACTIVITY commands received, once `count` have arrived.
+    std::vector<nlohmann::json> wait_for_activities(std::size_t count) const;
+
+private:
+    void serve();
+    bool handle_frame(int fd, int connection);
+    void close_client();
+
+    std::filesystem::path path_;
+    int listen_fd_ = -1;
+    mutable std::mutex mutex_;
+    int client_fd_ = -1;
+    int connections_ = 0;
+    std::optional<std::string> handshake_answer_;
+    std::vector<ReceivedFrame> frames_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+/// `encode` a frame by hand, so a test can also build broken ones.
+std::string raw_frame(std::uint32_t opcode, const std::string& payload);
+
+}  // namespace quorvel::test
