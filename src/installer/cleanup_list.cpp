@@ -1,0 +1,86 @@
+#include "installer/cleanup_list.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "installer/install_location.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t listed_files = 5;
+
+}  // namespace
+
+std::vector<std::string_view> split_list_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+Result<> apply_cleanup_list(const std::string& instance_folder, const std::string& web) {
+    auto address = cleanup_list_address(web);
+    // The list decides which files go; only a verified server may name them.
+    if (!uses_https(address)) return fail("La dirección de la lista de archivos no usa https: " + address);
+    auto response = http::get(address);
+    if (!response) return std::unexpected(response.error());
+    if (!response->success()) {
+        console::err("The request was not successful: " + std::to_string(response->status) + " " +
+                     http::reason_phrase(response->status));
+        return {};
+    }
+    if (response->body_error) return std::unexpected(*response->body_error);
+
+    auto text = http::decode_text(response->body, response->content_type);
+    auto lines = split_list_lines(text);
+    if (lines.size() < listed_files) {
+        console::err("El archivo de texto no contiene suficientes líneas.");
+        return {};
+    }
+    lines.resize(listed_files);
+
+    std::vector<std::string> paths;
+    for (auto line : lines) paths.push_back(instance_folder + "/" + std::string(line));
+    for (std::size_t i = 0; i < listed_files; ++i) console::out("file0" + std::to_string(i + 1) + ": " + paths[i]);
+
+    for (std::size_t i = 0; i < listed_files; ++i) {
+        if (leaves_folder(lines[i])) continue;  // never touch anything outside the instance
+        auto removed = remove_listed_file(paths[i]);
+        if (!removed) return removed;
+    }
+    return {};
+}
+
+Result<> remove_listed_file(const std::string& path) {
+    auto native = platform::native_path(path);
+    std::error_code error;
+    (void)std::filesystem::status(native, error);
+    if (error) {
+        console::err("Error al obtener información de " + path + ": " + error.message());
+        return {};
+    }
+    error = platform::remove_file(native);
+    if (!error) {
+        console::out("Archivo " + path + " eliminado con éxito.");
+        return {};
+    }
+    if (error == std::errc::no_such_file_or_directory) {
+        console::err("El archivo o carpeta " + path + " no existe.");
+        return {};
+    }
+    console::err("Error al eliminar " + path + ": " + error.message());
+    return fail(error.message());
+}
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/error.hpp"
+
+namespace quorvel {
+
+/// The list's lines: split at "\n", a "\r" right before it dropped; a last line without "\n"
+/// counts, a final "\n" starts no further line.
+std::vector<std::string_view> split_list_lines(std::string_view text);
+
+/// Fetches `web` + "files.txt" and removes the files its first five lines name inside
+/// `instance_folder`. A list that is missing (status outside 2xx) or shorter than five lines removes
+/// nothing and succeeds. Fails with the client's text, or at the first file that cannot be removed.
+Result<> apply_cleanup_list(const std::string& instance_folder, const std::string& web);
+
+/// Removes one listed file, printing one of four outcomes. Fails only when the path exists and
+/// cannot be removed as a file (a folder, no permission), with the system's text.
+Result<> remove_listed_file(const std::string& path);
+
+}  // namespace quorvel

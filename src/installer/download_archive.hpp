@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "app/error.hpp"
+#include "installer/install_location.hpp"
+
+namespace quorvel {
+
+enum class DownloadOutcome {
+    archive_written,  // act.zip holds the whole body
+    no_archive,       // the server answered with a status outside 200 to 299; the run ends quietly
+};
+
+/// Fetches `address` (https only) into `instance_folder` + "/act.zip", streaming the body to the
+/// file as it arrives, while the page's button and a console bar show the progress. act.zip is
+/// only created once a success status has arrived. Fails with the client's or the system's text.
+Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
+                                         InstallPath path);
+
+}  // namespace quorvel

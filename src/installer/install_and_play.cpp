@@ -1,0 +1,86 @@
+#include "installer/install_and_play.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "installer/cleanup_list.hpp"
+#include "installer/download_archive.hpp"
+#include "installer/extract_archive.hpp"
+#include "installer/install_location.hpp"
+#include "installer/launch_game.hpp"
+#include "installer/version_marker.hpp"
+#include "platform/paths.hpp"
+#include "profile/current_profile.hpp"
+#include "profile/load_profile.hpp"
+
+namespace quorvel {
+namespace {
+
+// Download, unpack and start: the end of the first-install and the update path.
+Result<> install_archive_and_play(const std::string& instance_folder, const std::string& address, InstallPath path) {
+    auto downloaded = download_archive(instance_folder, address, path);
+    if (!downloaded) return std::unexpected(downloaded.error());
+    if (*downloaded == DownloadOutcome::no_archive) return {};
+    if (auto extracted = extract_archive(instance_folder); !extracted) return extracted;
+    return launch_game(instance_folder, path);
+}
+
+}  // namespace
+
+Result<> install_and_play() {
+    console::out("start");
+    auto app_data = platform::app_data_dir();
+    if (!app_data) {
+        console::err("No se pudo obtener la carpeta de datos de la aplicación del usuario.");
+        return {};
+    }
+
+    const std::string instance = current_profile().instance.get();
+    if (leaves_folder(instance))
+        return fail("El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: " +
+                    instance);
+    // An application-data value that is not UTF-8 is taken with replacement characters.
+    const std::string instance_folder = install_root(http::decode_text(*app_data, "")) + instance;
+    console::out("Carpeta de destino: " + instance_folder);
+
+    const std::string web = current_profile().web.get();
+    console::out(web);
+
+    std::error_code error;
+    std::filesystem::create_directories(platform::native_path(instance_folder), error);
+    if (error) {
+        console::err("Error creating folder: " + error.message());
+        return fail(error.message());
+    }
+
+    const std::string marker = version_marker_path(instance_folder);
+    if (!marker_present(marker)) {
+        console::out("");
+        console::out("Instalando Primer Modpack");
+        set_button_text("Preparando descarga...");
+        return install_archive_and_play(instance_folder, first_install_archive(web), InstallPath::first_install);
+    }
+
+    const std::string server_version = current_profile().version.get();
+    console::out("");
+    console::out("Modpack Server: " + server_version);
+    auto client_version = read_marker(marker);
+    if (!client_version) {
+        console::err("Error reading: " + client_version.error().text);
+        return {};
+    }
+    console::out("Modpack Client: " + *client_version);
+
+    if (same_version(server_version, *client_version)) {
+        console::out("Updated.");
+        return launch_game(instance_folder, InstallPath::up_to_date);
+    }
+    console::out("Updating...");
+    if (auto cleaned = apply_cleanup_list(instance_folder, web); !cleaned) return cleaned;
+    set_button_text("Preparando descarga...");
+    return install_archive_and_play(instance_folder, update_archive(web), InstallPath::update);
+}
+
+}  // namespace quorvel

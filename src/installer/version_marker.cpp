@@ -1,0 +1,87 @@
+#include "installer/version_marker.hpp"
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    auto continuation = [&](std::size_t at) { return at < text.size() && (byte(at) & 0xC0) == 0x80; };
+    while (i < text.size()) {
+        unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!continuation(i + 1)) return false;
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (!continuation(i + 1) || !continuation(i + 2)) return false;
+            unsigned char second = byte(i + 1);
+            if (lead == 0xE0 && second < 0xA0) return false;  // overlong
+            if (lead == 0xED && second > 0x9F) return false;  // surrogate
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
+            unsigned char second = byte(i + 1);
+            if (lead == 0xF0 && second < 0x90) return false;  // overlong
+            if (lead == 0xF4 && second > 0x8F) return false;  // past U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 25 code points with the Unicode White_Space property, UTF-8 encoded.
+constexpr std::array<std::string_view, 25> white_space{
+    "\x09", "\x0A", "\x0B", "\x0C", "\x0D", "\x20",
+    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+};
+
+}  // namespace
+
+bool marker_present(std::string_view marker_path) {
+    std::error_code error;
+    auto status = std::filesystem::status(platform::native_path(marker_path), error);
+    return !error && std::filesystem::is_regular_file(status);
+}
+
+Result<std::string> read_marker(std::string_view marker_path) {
+    errno = 0;
+    std::ifstream file(platform::native_path(marker_path), std::ios::binary);
+    if (!file) return fail(std::generic_category().message(errno ? errno : EIO));
+    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return fail(std::generic_category().message(errno ? errno : EIO));
+    if (!is_valid_utf8(content)) return fail("stream did not contain valid UTF-8");
+    return content;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (auto space : white_space) {
+            if (text.starts_with(space)) text.remove_prefix(space.size()), trimmed = true;
+            if (text.ends_with(space)) text.remove_suffix(space.size()), trimmed = true;
+        }
+    }
+    return text;
+}
+
+bool same_version(std::string_view server, std::string_view client) {
+    return trim_white_space(server) == trim_white_space(client);
+}
+
+}  // namespace quorvel

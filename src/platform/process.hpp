@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/error.hpp"
+
+namespace quorvel::platform {
+
+/// A started child process, to be waited for once.
+struct ChildProcess {
+    std::int64_t native_id = -1;
+};
+
+/// How a child process ended: its exit code, or, where the system has such endings, the signal
+/// that ended it.
+struct ProcessEnd {
+    std::optional<std::uint32_t> exit_code;
+    int signal = 0;
+    std::string signal_name;  // "SIGKILL"; empty when the system has no name for it
+    bool core_dumped = false;
+};
+
+/// Starts `program` with exactly one argument. The child inherits the standard streams, the
+/// environment and the current folder. Fails with the system's text (missing, not executable).
+Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument);
+
+/// Blocks the calling thread until the child has ended. Fails with the system's text.
+Result<ProcessEnd> wait_for_process(const ChildProcess& child);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,112 @@
+#include "installer/cleanup_list.hpp"
+
+#include "installer_fixture.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using console::Line;
+using console::Stream;
+
+class CleanupList : public InstallerTest {};
+
+TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
+    const std::string f = folder();
+    auto removed = [&](const std::string& name) { return Line{Stream::out, "Archivo " + f + "/" + name + " eliminado con éxito."}; };
+    auto labels = [&](std::vector<std::string> names) {
+        std::vector<Line> lines;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            lines.push_back({Stream::out, "file0" + std::to_string(i + 1) + ": " + f + "/" + names[i]});
+        return lines;
+    };
+    auto joined = [](std::vector<Line> a, const std::vector<Line>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> abcde{"a", "b", "c", "d", "e"};
+    struct Case {
+        std::string name;
+        Route list;
+        std::vector<std::string> present;  // files made before the run ("dir/" makes a folder)
+        bool fails;
+        std::vector<Line> printed;
+        std::vector<std::string> left;  // what still exists afterwards
+    } cases[] = {
+        {"five lines, the last without a line feed", {.body = "a\nb\nc\nd\ne", .content_type = "text/plain"}, abcde,
+         false, joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}), {}},
+        {"carriage returns are not part of a line, lines after the fifth are ignored",
+         {.body = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", .content_type = "text/plain"}, {"a", "b", "c", "d", "e", "f"},
+         false, joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}), {"f"}},
+        {"fewer than five lines remove nothing", {.body = "a\nb\nc\nd\n", .content_type = "text/plain"}, {"a"}, false,
+         {{Stream::err, "El archivo de texto no contiene suficientes líneas."}}, {"a"}},
+        {"a missing list removes nothing", {.status = 404}, {"a"}, false,
+         {{Stream::err, "The request was not successful: 404 Not Found"}}, {"a"}},
+        {"missing files and lines that leave the folder are passed over",
+         {.body = "gone\n../outside\n/abs\nsub/x\nC:y", .content_type = "text/plain"}, {"sub/x"}, false,
+         joined(labels({"gone", "../outside", "/abs", "sub/x", "C:y"}),
+                {{Stream::err, "Error al obtener información de " + f + "/gone: No such file or directory"},
+                 removed("sub/x")}),
+         {"sub/"}},
+        {"a folder stops the list", {.body = "a\nsub\nb\nc\nd\n", .content_type = "text/plain"}, {"a", "sub/", "b"},
+         true,
+         joined(labels({"a", "sub", "b", "c", "d"}),
+                {removed("a"), {Stream::err, "Error al eliminar " + f + "/sub: Is a directory"}}),
+         {"b", "sub/"}},
+        {"an empty fifth line names the instance folder itself", {.body = "a\nb\nc\nd\n\n", .content_type = "text/plain"},
+         {}, true,
+         joined(labels({"a", "b", "c", "d", ""}),
+                {{Stream::err, "Error al obtener información de " + f + "/a: No such file or directory"},
+                 {Stream::err, "Error al obtener información de " + f + "/b: No such file or directory"},
+                 {Stream::err, "Error al obtener información de " + f + "/c: No such file or directory"},
+                 {Stream::err, "Error al obtener información de " + f + "/d: No such file or directory"},
+                 {Stream::err, "Error al eliminar " + f + "/: Is a directory"}}),
+         {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(folder(), ignored);
+        fs::create_directories(folder());
+        write_bytes(app_data / "outside", "keep");
+        for (auto& name : c.present) {
+            if (name.ends_with('/')) fs::create_directories(folder() + "/" + name);
+            else write_bytes(folder() + "/" + name, "x");
+        }
+        server.route("/packs/files.txt", c.list);
+        capture.clear();
+
+        auto outcome = apply_cleanup_list(folder(), server.base_url() + "/packs/");
+        EXPECT_EQ(outcome.has_value(), !c.fails);
+        if (c.fails) {
+            EXPECT_EQ(outcome.error().text, "Is a directory");
+        }
+        EXPECT_EQ(capture.lines(), c.printed);
+
+        std::vector<std::string> left;
+        for (auto& entry : fs::recursive_directory_iterator(folder())) {
+            auto name = fs::relative(entry.path(), folder()).string();
+            if (entry.is_directory() && !fs::is_empty(entry.path())) continue;
+            left.push_back(entry.is_directory() ? name + "/" : name);
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(fs::exists(app_data / "outside"));
+    }
+}
+
+TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
+    write_bytes(folder() + "/caf\xc3\xa9", "x");
+    server.route("/packs/files.txt", {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});
+    ASSERT_TRUE(apply_cleanup_list(folder(), server.base_url() + "/packs/"));
+    EXPECT_FALSE(fs::exists(folder() + "/caf\xc3\xa9"));
+}
+
+TEST_F(CleanupList, RequestWithoutAResponseFailsSilently) {
+    auto outcome = apply_cleanup_list(folder(), "https://127.0.0.1:1/");
+    ASSERT_FALSE(outcome);
+    EXPECT_FALSE(outcome.error().text.empty());
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,108 @@
+#include "installer/download_archive.hpp"
+
+#include "installer_fixture.hpp"
+
+namespace quorvel::test {
+namespace {
+
+class DownloadArchive : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        fs::create_directories(folder());
+    }
+    std::vector<RecordedEvent> progress_events(const std::vector<std::string>& percentages) {
+        std::vector<RecordedEvent> events;
+        for (auto& p : percentages) events.push_back(ev("change", "Descargando Recursos... " + p + "%"));
+        return events;
+    }
+    std::string archive() const { return folder() + "/act.zip"; }
+};
+
+std::string body_of(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 7 % 251);
+    return body;
+}
+
+TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
+    const std::vector<std::string> million{"22.32", "44.64", "66.96", "89.28", "100.00"};
+    struct Case {
+        std::size_t size;
+        bool chunked;
+        std::vector<std::string> percentages;
+    } cases[] = {
+        {0, false, {}},
+        {223211, false, {"100.00"}},
+        {223212, false, {"100.00", "100.00"}},
+        {1000000, false, million},
+        {1000000, true, million},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.chunked ? " chunked" : ""));
+        window->clear();
+        capture.clear();
+        auto body = body_of(c.size);
+        server.route("/packs/primermod.zip", {.status = 200, .body = body, .content_type = "application/zip",
+                                              .chunked = c.chunked});
+        auto outcome = download_archive(folder(), server.base_url() + "/packs/primermod.zip",
+                                        InstallPath::first_install);
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        EXPECT_EQ(*outcome, DownloadOutcome::archive_written);
+        EXPECT_EQ(window->events(), progress_events(c.percentages));
+        EXPECT_EQ(capture.lines(), (std::vector<console::Line>{
+                                       {console::Stream::out, "Instalando en: " + folder()},
+                                       {console::Stream::out, "Archivo descargado como: " + archive()},
+                                   }));
+        EXPECT_TRUE(read_bytes(archive()) == body);
+    }
+}
+
+TEST_F(DownloadArchive, UpdateAnnouncesThePreparationAgain) {
+    server.route("/packs/actualizarmodpack.zip", {.status = 200, .body = "zip", .content_type = "application/zip"});
+    auto outcome = download_archive(folder(), server.base_url() + "/packs/actualizarmodpack.zip", InstallPath::update);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(window->events(), (std::vector<RecordedEvent>{ev("change", "Preparando descarga..."),
+                                                            ev("change", "Descargando Recursos... 100.00%")}));
+}
+
+TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
+    const std::string refused = "https://127.0.0.1:1/primermod.zip";
+    server.route("/broken.zip", {.status = 200, .body = "abc", .announced_length = 100000});
+    struct Case {
+        std::string name, address;
+        bool fails;
+        std::vector<console::Line> printed_after_start;
+        bool archive_kept;
+    } cases[] = {
+        {"404", server.base_url() + "/missing.zip", false,
+         {{console::Stream::err, "Error al descargar el archivo: 404"}}, true},
+        {"http", "http://localhost:" + std::to_string(server.port()) + "/primermod.zip", true, {}, true},
+        {"no profile yet", "primermod.zip", true, {}, true},
+        {"refused connection", refused, true, {}, true},
+        {"body broken off", server.base_url() + "/broken.zip", true, {}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(archive(), "old archive");
+        capture.clear();
+        window->clear();
+        auto outcome = download_archive(folder(), c.address, InstallPath::first_install);
+        if (c.fails) {
+            ASSERT_FALSE(outcome);
+            EXPECT_FALSE(outcome.error().text.empty());
+        } else {
+            ASSERT_TRUE(outcome) << outcome.error().text;
+            EXPECT_EQ(*outcome, DownloadOutcome::no_archive);
+        }
+        auto expected = std::vector<console::Line>{{console::Stream::out, "Instalando en: " + folder()}};
+        expected.insert(expected.end(), c.printed_after_start.begin(), c.printed_after_start.end());
+        EXPECT_EQ(capture.lines(), expected);
+        EXPECT_EQ(read_bytes(archive()) == "old archive", c.archive_kept);
+    }
+    // Only the loopback server was asked, and never for the http or relative addresses.
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/broken.zip"}));
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "installer/cleanup_list.hpp"
+#include "installer/download_progress.hpp"
+#include "installer/install_location.hpp"
+#include "installer/launch_game.hpp"
+#include "installer/progress_bar.hpp"
+#include "installer/version_marker.hpp"
+
+namespace quorvel {
+namespace {
+
+TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
+    struct Case {
+        std::string relative;
+        bool leaves;
+    } cases[] = {
+        {"", false},          {"Pack One", false},     {"a/b\\c", false},    {"..a", false},
+        {"a..", false},       {"a/.../b", false},      {"ab:c", false},      {"1:x", false},
+        {"..", true},         {"../x", true},          {"a/../b", true},     {"a\\..\\b", true},
+        {"a/..", true},       {"/etc", true},          {"\\x", true},        {"\\\\server\\share", true},
+        {"C:", true},         {"c:x", true},           {"C:\\Windows", true},
+    };
+    for (auto& c : cases) EXPECT_EQ(leaves_folder(c.relative), c.leaves) << c.relative;
+}
+
+TEST(InstallRules, BuiltTextsAreConcatenatedAsWritten) {
+    EXPECT_EQ(install_root("/d"), "/d/.ProyectByQuorvelLauncher/");
+    EXPECT_EQ(version_marker_path("/d/i"), "/d/i\\minecraft\\versioncl.txt");
+    EXPECT_EQ(work_folder_argument("/d/a b"), "--workDir=/d/a b/minecraft");
+    EXPECT_EQ(first_install_archive("https://h/pack"), "https://h/packprimermod.zip");
+    EXPECT_EQ(update_archive("https://h/"), "https://h/actualizarmodpack.zip");
+    EXPECT_EQ(cleanup_list_address("https://h/"), "https://h/files.txt");
+    EXPECT_TRUE(uses_https("HTTPS://h/x"));
+    EXPECT_FALSE(uses_https("http://h/x"));
+    EXPECT_FALSE(uses_https("primermod.zip"));
+}
+
+TEST(InstallRules, VersionsCompareAfterTrimmingUnicodeWhiteSpace) {
+    // Every code point with the White_Space property, at both ends.
+    const std::string all_spaces =
+        "\t\n\v\f\r \xC2\x85\xC2\xA0\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x81\xE2\x80\x82\xE2\x80\x83\xE2\x80\x84"
+        "\xE2\x80\x85\xE2\x80\x86\xE2\x80\x87\xE2\x80\x88\xE2\x80\x89\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9"
+        "\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80";
+    struct Case {
+        std::string server, client;
+        bool same;
+    } cases[] = {
+        {" 1.2 ", "1.2\n", true},
+        {"1.2", "1.2\r\n", true},
+        {all_spaces + "1.2" + all_spaces, "1.2", true},
+        {"", "\n", true},
+        {"1.2", "1.2.0", false},
+        {"Beta", "beta", false},
+        {"1 2", "1  2", false},
+        {"1.2", "1.2\xE2\x80\x8B", false},  // zero-width space is not white space
+    };
+    for (auto& c : cases) EXPECT_EQ(same_version(c.server, c.client), c.same) << c.server << "|" << c.client;
+}
+
+TEST(InstallRules, ListLinesSplitAtLineFeeds) {
+    using Lines = std::vector<std::string_view>;
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\rb\n", {"a\rb"}},
+        {"a\r", {"a\r"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(split_list_lines(c.text), c.lines) << c.text;
+}
+
+TEST(InstallRules, ExitStatusText) {
+    EXPECT_EQ(exit_status_text({.exit_code = 0}), "ExitStatus(ExitStatus(0))");
+    EXPECT_EQ(exit_status_text({.exit_code = 4294967295u}), "ExitStatus(ExitStatus(4294967295))");
+    EXPECT_EQ(exit_status_text({.signal = 9, .signal_name = "SIGKILL"}), "ExitStatus(ExitStatus(signal: 9 (SIGKILL)))");
+    EXPECT_EQ(exit_status_text({.signal = 6, .signal_name = "SIGABRT", .core_dumped = true}),
+              "ExitStatus(ExitStatus(signal: 6 (SIGABRT) (core dumped)))");
+}
+
+TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
+    struct Case {
+        std::uint64_t total;
+        std::optional<std::uint64_t> announced;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {0, 0, {}},
+        {0, std::nullopt, {}},
+        {223211, 223211, {"Descargando Recursos... 100.00%"}},
+        {223212, 223212, {"Descargando Recursos... 100.00%", "Descargando Recursos... 100.00%"}},
+        {1000000, 1000000,
+         {"Descargando Recursos... 22.32%", "Descargando Recursos... 44.64%", "Descargando Recursos... 66.96%",
+          "Descargando Recursos... 89.28%", "Descargando Recursos... 100.00%"}},
+        {1000000, std::nullopt,
+         {"Descargando Recursos... 22.32%", "Descargando Recursos... 44.64%", "Descargando Recursos... 66.96%",
+          "Descargando Recursos... 89.28%", "Descargando Recursos... 100.00%"}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> texts;
+        std::vector<std::size_t> sent_after_piece;
+        DownloadProgress progress([&](std::uint64_t shown, std::uint64_t total) {
+            texts.push_back(download_button_text(shown, total));
+        });
+        if (c.announced) progress.expect(*c.announced);
+        // Uneven pieces: a step is reported as soon as its bytes are in, never before.
+        std::uint64_t received = 0;
+        for (std::uint64_t piece : {1ull, 223209ull, 1ull, 1ull, 300000ull}) {
+            received = std::min(c.total, received + piece);
+            progress.received(received);
+            sent_after_piece.push_back(texts.size());
+        }
+        progress.complete(c.total);
+        EXPECT_EQ(texts, c.texts) << c.total;
+        if (c.announced && c.total == 1000000) {
+            EXPECT_EQ(sent_after_piece, (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+        }
+    }
+}
+
+TEST(InstallRules, ProgressLineFollowsTheTemplate) {
+    ProgressView view{.position = 512 * 1024, .length = 2 * 1024 * 1024, .elapsed_seconds = 3661.5, .finished = false};
+    auto line = render_progress_line(view, 80, false);
+    // "⠁ [01:01:01] [" is 14 columns; the bar takes what the amounts leave of the 80.
+    std::string tail = "] 512.00 KiB/2.00 MiB (10984.5s)";
+    std::string bar(80 - 14 - tail.size(), '-');
+    std::fill_n(bar.begin(), bar.size() / 4, '#');
+    bar[bar.size() / 4] = '>';
+    EXPECT_EQ(line, "⠁ [01:01:01] [" + bar + tail);
+
+    view.position = view.length;
+    view.finished = true;
+    EXPECT_EQ(render_progress_line(view, 60, false),
+              "  [01:01:01] [" + std::string(60 - 14 - 26, '#') + "] 2.00 MiB/2.00 MiB (0.0s)");
+    EXPECT_NE(render_progress_line(view, 60, true).find("\x1b[36m#"), std::string::npos);
+
+    EXPECT_EQ(binary_bytes(1023), "1023 B");
+    EXPECT_EQ(binary_bytes(1536), "1.50 KiB");
+    EXPECT_EQ(binary_bytes(1000000), "976.56 KiB");
+    EXPECT_EQ(binary_bytes(5ull << 30), "5.00 GiB");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,286 @@
+#include <atomic>
+#include <thread>
+
+#include "installer/play_command.hpp"
+#include "installer_fixture.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using console::Line;
+using console::Stream;
+using Lines = std::vector<Line>;
+
+Line out(const std::string& text) { return {Stream::out, text}; }
+Line err(const std::string& text) { return {Stream::err, text}; }
+Line event(const std::string& name, const std::string& text) { return out(event_line(name, text)); }
+
+Lines operator+(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::string success_value = "Comando 'verify' ejecutado con éxito";
+
+class PlayCommand : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        main_window().set(std::make_shared<TimelineWindow>());
+        register_play_command(table);
+    }
+
+    Result<nlohmann::json> play() {
+        const Command* command = table.find("play");
+        EXPECT_NE(command, nullptr);
+        return (*command)(nlohmann::json::object());
+    }
+
+    std::string web() const { return server.base_url() + "/packs/"; }
+
+    /// "Play" to the web line: how every run that gets past the containment rule begins.
+    Lines opening() const {
+        return {out("Play"), out("start"), out("Carpeta de destino: " + folder()), out(web())};
+    }
+
+    /// The lines from the extraction message to the end of a run whose game exits with `status`.
+    Lines launched(const std::string& status, bool jugando_first) const {
+        Lines lines{out("Archivos ZIP extraídos en: " + folder()),
+                    out("Archivos ZIP extraídos en: --workDir=" + folder() + "/minecraft")};
+        if (jugando_first) lines.push_back(event("change", "Jugando"));
+        lines.push_back(out("La aplicación se ha iniciado."));
+        if (!jugando_first) lines.push_back(event("change", "Jugando"));
+        return lines + Lines{out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(" + status + "))"),
+                             out("Sip")};
+    }
+
+    static std::vector<ZipEntry> pack(const std::string& version, const std::string& game,
+                                      std::vector<ZipEntry> more = {}) {
+        std::vector<ZipEntry> entries{
+            {.name = "mc.exe", .data = game, .unix_mode = 0100755},
+            {.name = "minecraft/", .unix_mode = 040755},
+            {.name = "minecraft/versioncl.txt", .data = version},
+        };
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    }
+
+    /// An instance as an earlier install left it.
+    void install_earlier(const std::string& marker, const std::string& game) {
+        write_bytes(folder() + "/minecraft/versioncl.txt", marker);
+        write_bytes(folder() + "/mc.exe", game);
+        fs::permissions(folder() + "/mc.exe", fs::perms::owner_all);
+    }
+
+    std::string received_args() const { return read_bytes(folder() + "/received_args.txt"); }
+
+    CommandTable table;
+};
+
+TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
+    serve_zip("/packs/primermod.zip", pack("1.0\n", game_script(0), {{.name = "minecraft/mods/a.jar", .data = "A"}}));
+
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(*result, nlohmann::json(success_value));
+    Lines expected =
+              opening() + Lines{out(""), out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
+                                out("Instalando en: " + folder()),
+                                event("change", "Descargando Recursos... 100.00%"),
+                                out("Archivo descargado como: " + folder() + "/act.zip")} +
+                  launched("0", true);
+    EXPECT_EQ(capture.lines(), expected);
+    // One argument, blanks and all.
+    EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_EQ(read_bytes(folder() + "/minecraft/mods/a.jar"), "A");
+    EXPECT_TRUE(fs::is_regular_file(folder() + "/act.zip"));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/packs/primermod.zip"});
+}
+
+TEST_F(PlayCommand, NewServerVersionCleansUpThenInstallsTheUpdate) {
+    install_earlier("1.0\n", game_script(0));
+    for (auto name : {"old1.jar", "old2.jar", "old3.jar", "kept.jar"}) write_bytes(folder() + "/minecraft/mods/" + name, "old");
+    set_profile("Pack One", web(), "1.1");
+    server.route("/packs/files.txt", {.body = "minecraft/mods/old1.jar\r\nminecraft/mods/old2.jar\r\n"
+                                              "minecraft/gone.jar\r\nminecraft\\mods\\old3.jar\r\n../../escape\r\n",
+                                      .content_type = "text/plain"});
+    serve_zip("/packs/actualizarmodpack.zip", pack("1.1", game_script(0), {{.name = "minecraft/mods/new.jar", .data = "N"}}));
+
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    const std::string f = folder();
+    Lines expected =
+              opening() +
+                  Lines{out(""), out("Modpack Server: 1.1"), out("Modpack Client: 1.0\n"), out("Updating..."),
+                        out("file01: " + f + "/minecraft/mods/old1.jar"), out("file02: " + f + "/minecraft/mods/old2.jar"),
+                        out("file03: " + f + "/minecraft/gone.jar"), out("file04: " + f + "/minecraft\\mods\\old3.jar"),
+                        out("file05: " + f + "/../../escape"),
+                        out("Archivo " + f + "/minecraft/mods/old1.jar eliminado con éxito."),
+                        out("Archivo " + f + "/minecraft/mods/old2.jar eliminado con éxito."),
+                        err("Error al obtener información de " + f + "/minecraft/gone.jar: No such file or directory"),
+                        out("Archivo " + f + "/minecraft\\mods\\old3.jar eliminado con éxito."),
+                        event("change", "Preparando descarga..."), event("change", "Preparando descarga..."),
+                        out("Instalando en: " + f), event("change", "Descargando Recursos... 100.00%"),
+                        out("Archivo descargado como: " + f + "/act.zip")} +
+                  launched("0", false);
+    EXPECT_EQ(capture.lines(), expected);
+    std::vector<std::string> mods;
+    for (auto& entry : fs::directory_iterator(f + "/minecraft/mods")) mods.push_back(entry.path().filename());
+    std::sort(mods.begin(), mods.end());
+    EXPECT_EQ(mods, (std::vector<std::string>{"kept.jar", "new.jar"}));
+    EXPECT_EQ(read_bytes(f + "/minecraft/versioncl.txt"), "1.1");
+}
+
+TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
+    install_earlier("1.2\n", game_script(1));
+    set_profile("Pack One", web(), " 1.2 ");
+
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(*result, nlohmann::json(success_value));
+    Lines expected =
+              opening() + Lines{out(""), out("Modpack Server:  1.2 "), out("Modpack Client: 1.2\n"), out("Updated."),
+                                out("La aplicación se ha iniciado."),
+                                out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(1))"),
+                                out("Sip")};
+    EXPECT_EQ(capture.lines(), expected);
+    EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PlayCommand, RunsThatEndEarly) {
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+        std::optional<std::string> failure;  // the rejection text, or success
+        std::function<Lines()> printed;
+    } cases[] = {
+        {"no application-data folder",
+         [] {
+             unsetenv("APPDATA");
+             unsetenv("XDG_DATA_HOME");
+             unsetenv("HOME");
+         },
+         std::nullopt,
+         [] { return Lines{out("Play"), out("start"), err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")}; }},
+        {"instance of two dots", [] { set_profile("..", "https://x/", "1"); },
+         "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ..",
+         [] { return Lines{out("Play"), out("start")}; }},
+        {"instance with a drive prefix", [] { set_profile("C:game", "https://x/", "1"); },
+         "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: C:game",
+         [] { return Lines{out("Play"), out("start")}; }},
+        {"instance folder cannot be made", [this] { write_bytes(app_data / ".ProyectByQuorvelLauncher", "a file"); },
+         "Not a directory",
+         [this] { return opening() + Lines{err("Error creating folder: Not a directory")}; }},
+        {"marker that is not UTF-8", [this] { install_earlier("1.\xff", game_script(0)); }, std::nullopt,
+         [this] {
+             return opening() + Lines{out(""), out("Modpack Server: 1.0"),
+                                      err("Error reading: stream did not contain valid UTF-8"), out("Sip")};
+         }},
+        {"marker that is a folder, archive not on the server",
+         [this] { fs::create_directories(folder() + "/minecraft/versioncl.txt"); }, std::nullopt,
+         [this] {
+             return opening() + Lines{out(""), out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
+                                      out("Instalando en: " + folder()), err("Error al descargar el archivo: 404"),
+                                      out("Sip")};
+         }},
+        {"archive address over http",
+         [this] { set_profile("Pack One", "http://localhost:" + std::to_string(server.port()) + "/packs/", "1"); },
+         "La dirección de descarga no usa https: http://localhost:" + std::to_string(server.port()) +
+             "/packs/primermod.zip",
+         [this] {
+             return Lines{out("Play"), out("start"), out("Carpeta de destino: " + folder()),
+                          out("http://localhost:" + std::to_string(server.port()) + "/packs/"), out(""),
+                          out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
+                          out("Instalando en: " + folder())};
+         }},
+    };
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(app_data, ignored);
+        fs::create_directories(app_data);
+        setenv("APPDATA", app_data.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        set_profile("Pack One", web(), "1.0");
+        c.prepare();
+        auto expected = c.printed();
+        capture.clear();
+
+        auto result = play();
+        if (c.failure.has_value()) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().text, *c.failure);
+        } else {
+            ASSERT_TRUE(result) << result.error().text;
+            EXPECT_EQ(*result, nlohmann::json(success_value));
+        }
+        EXPECT_EQ(capture.lines(), expected);
+        EXPECT_FALSE(fs::exists(folder() + "/received_args.txt")) << "the game must not run";
+        EXPECT_FALSE(fs::exists(folder() + "/act.zip"));
+        if (expected.size() <= 4) {
+            EXPECT_TRUE(fs::is_empty(app_data)) << "nothing is created before the folder line";
+        }
+    }
+    setenv("HOME", home.c_str(), 1);
+}
+
+TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
+    struct Case {
+        std::string name;
+        std::vector<ZipEntry> archive;
+        std::string failure;
+    } cases[] = {
+        {"no mc.exe", {{.name = "minecraft/", .unix_mode = 040755}, {.name = "minecraft/versioncl.txt", .data = "1"}},
+         "No such file or directory"},
+        {"mc.exe not executable", {{.name = "mc.exe", .data = game_script(0), .unix_mode = 0100644}}, "Permission denied"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(folder(), ignored);
+        serve_zip("/packs/primermod.zip", c.archive);
+        capture.clear();
+
+        auto result = play();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text, c.failure);
+        auto lines = capture.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), out("Archivos ZIP extraídos en: --workDir=" + folder() + "/minecraft"));
+        for (auto& line : lines) EXPECT_NE(line, event("change", "Jugando"));
+    }
+}
+
+TEST_F(PlayCommand, GameEndedBySignalIsLoggedAsSuch) {
+    install_earlier("1.0", game_script(0, "kill -9 $$\n"));
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    auto lines = capture.out_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(signal: 9 (SIGKILL)))");
+}
+
+TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
+    // The game waits until the test lets it go.
+    install_earlier("1.0", game_script(0, "touch \"$here/running\"\nwhile [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
+    Result<nlohmann::json> first;
+    std::thread running([&] { first = play(); });
+    while (!fs::exists(folder() + "/running")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    auto second = play();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().text, "Ya hay una instalación o partida en curso.");
+
+    write_bytes(folder() + "/release", "");
+    running.join();
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(capture.out_lines().back(), "Sip");
+    // Once it has ended, the next run is welcome again.
+    EXPECT_TRUE(play());
+}
+
+}  // namespace
+}  // namespace quorvel::test
