@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/files.hpp"
+
+namespace quorvel::platform {
+namespace {
+
+std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    /// Closes now, so that a failing close is seen.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+Result<> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// A name of our own beside the target; O_EXCL makes sure no other file is reused.
+Result<std::pair<std::filesystem::path, int>> create_temporary_beside(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(".");
+        name.append(path.filename().string()).append(".").append(std::to_string(::getpid()));
+        name.append(".").append(std::to_string(counter.fetch_add(1))).append(".tmp");
+        auto temporary = path.parent_path() / name;
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::pair{temporary, fd};
+        if (errno != EEXIST) return system_error(errno);
+    }
+    return system_error(EEXIST);
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return system_error(errno);
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    auto created = create_temporary_beside(path);
+    if (!created) return std::unexpected(created.error());
+    auto& [temporary, raw_fd] = *created;
+    Descriptor fd(raw_fd);
+    auto discard = [&](int code) {
+        ::unlink(temporary.c_str());
+        return system_error(code);
+    };
+    if (auto written = write_all(fd.get(), bytes); !written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    if (::fsync(fd.get()) != 0) return discard(errno);
+    if (fd.close() != 0) return discard(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return discard(errno);
+    // The rename itself lasts only once the folder's entry is on the disk.
+    Descriptor folder(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+    return {};
+}
+
+}  // namespace quorvel::platform

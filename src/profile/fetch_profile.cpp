@@ -1,0 +1,26 @@
+#include "profile/fetch_profile.hpp"
+
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "app/settings.hpp"
+#include "profile/read_profile.hpp"
+
+namespace quorvel {
+
+std::string profile_address(const std::string& key) {
+    return "https://" + settings::content_host() + "/launchs/" + http::encode_path_segment(key) + ".json";
+}
+
+ProfileOutcome fetch_profile(const std::string& key) {
+    auto address = profile_address(key);
+    console::out(address);
+    auto response = http::get(address);
+    // Why no answer came is not kept: every such case shows the no-instance state.
+    if (!response || !response->success()) return NotAvailable{};
+    if (response->body_error) return Failed{response->body_error->text};
+    auto profile = read_profile(http::decode_text(response->body, response->content_type));
+    if (!profile) return Failed{profile.error().text};
+    return Fetched{std::move(*profile)};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+#include "profile/load_order.hpp"
+
+namespace quorvel {
+
+LoadOrder::Ticket LoadOrder::take() {
+    std::lock_guard lock(mutex_);
+    return Ticket(*this, next_ticket_++);
+}
+
+void LoadOrder::Ticket::wait_turn() {
+    std::unique_lock lock(order_.mutex_);
+    ++order_.waiting_;
+    order_.turn_changed_.wait(lock, [&] { return order_.now_applying_ == number_; });
+    --order_.waiting_;
+}
+
+LoadOrder::Ticket::~Ticket() {
+    {
+        // A ticket that never waited still has to pass its turn on, after the earlier ones.
+        std::unique_lock lock(order_.mutex_);
+        order_.turn_changed_.wait(lock, [&] { return order_.now_applying_ == number_; });
+        order_.now_applying_ = number_ + 1;
+    }
+    order_.turn_changed_.notify_all();
+}
+
+std::uint64_t LoadOrder::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+LoadOrder& profile_load_order() {
+    static LoadOrder instance;
+    return instance;
+}
+
+}  // namespace quorvel
