@@ -1,0 +1,55 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/error.hpp"
+#include "platform/file_streams.hpp"
+
+struct archive;
+
+namespace quorvel {
+
+/// One entry's header as the archive stores it.
+struct ZipEntryHeader {
+    /// The stored name, UTF-8 when the archive flags it so; checked by nobody yet.
+    std::string name;
+    /// A Unix symbolic link: `link_target` holds its stored target text and its data reads empty.
+    bool symbolic_link = false;
+    std::string link_target;
+    /// A regular file whose stored Unix mode has an execute bit.
+    bool executable = false;
+};
+
+/// Reads a ZIP file through its central directory, one entry at a time and each entry's content
+/// in pieces, without holding an entry in memory. Failures carry the ZIP reader's text; anything
+/// the reader only warns about (a CRC mismatch, a name it cannot convert) is a failure too.
+class ZipReader {
+public:
+    /// Fails with the system's text when the file cannot be opened, and with the reader's text
+    /// when it is not a ZIP file (empty, damaged, something else).
+    static Result<ZipReader> open(const std::filesystem::path& path);
+    ZipReader(ZipReader&&) noexcept;
+    ZipReader& operator=(ZipReader&&) = delete;
+    ~ZipReader();
+
+    /// The next entry's header, or nothing after the last entry.
+    Result<std::optional<ZipEntryHeader>> next();
+    /// The current entry's next piece of content, or nothing at its end. The piece stays valid
+    /// until the next call. An encrypted entry or an unknown method fails on the first call.
+    Result<std::optional<std::span<const char>>> read_block();
+
+private:
+    ZipReader(platform::InputFile file, archive* reader);
+    std::unexpected<Error> reader_error() const;
+
+    platform::InputFile file_;  // outlives reader_, which reads through its descriptor
+    struct Free {
+        void operator()(archive* reader) const;
+    };
+    std::unique_ptr<archive, Free> reader_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <span>
+
+#include "app/error.hpp"
+
+namespace quorvel::platform {
+
+/// A file opened for reading, for libraries that read through a C runtime file descriptor.
+class InputFile {
+public:
+    /// Fails with the system's text ("No such file or directory", ...).
+    static Result<InputFile> open(const std::filesystem::path& path);
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    int descriptor() const { return fd_; }
+
+private:
+    explicit InputFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+/// A file created, or emptied when it exists, for writing in pieces.
+class OutputFile {
+public:
+    /// Fails with the system's text ("Is a directory", "No such file or directory", ...).
+    static Result<OutputFile> create(const std::filesystem::path& path);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    /// Writes every byte. Fails with the system's text.
+    Result<> write(std::span<const char> bytes);
+    /// Lets whoever may read the file also run it (where the system has execute permissions).
+    Result<> make_executable();
+    /// Closes now, so that a failing close is seen.
+    Result<> close();
+
+private:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+}  // namespace quorvel::platform

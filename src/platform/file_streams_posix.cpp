@@ -1,0 +1,72 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_streams.hpp"
+
+namespace quorvel::platform {
+namespace {
+
+std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
+
+}  // namespace
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    InputFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd_ < 0) return system_error(errno);
+    // A folder opens on this system but cannot be read as a file.
+    struct stat status {};
+    if (::fstat(file.fd_, &status) != 0) return system_error(errno);
+    if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
+    return file;
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return system_error(errno);
+    return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<> OutputFile::write(std::span<const char> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Result<> OutputFile::make_executable() {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return system_error(errno);
+    // Execute follows read, so the umask the file was created under still decides (like unzip).
+    const mode_t read_bits = status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    if (::fchmod(fd_, (status.st_mode & 07777) | (read_bits >> 2)) != 0) return system_error(errno);
+    return {};
+}
+
+Result<> OutputFile::close() {
+    if (::close(std::exchange(fd_, -1)) != 0) return system_error(errno);
+    return {};
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,272 @@
+#include "installer/extract_archive.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "support/zip_builder.hpp"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipEntry;
+using test::ZipMethod;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Text that deflate shrinks but that spans many of the reader's pieces.
+std::string long_text(std::size_t size) {
+    std::string text;
+    unsigned state = 12345;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += "línea " + std::to_string(state >> 8) + "\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+// Flips the first byte of `content` where it lies stored in the archive.
+void flip_stored(const fs::path& archive, const std::string& content) {
+    std::string bytes = read_all(archive);
+    const auto at = bytes.find(content);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    write_all(archive, bytes);
+}
+
+// Replaces the archive with one the zip tool makes from `files`; a script ("#!") is made executable.
+void zip_tool(const fs::path& archive, const std::string& options, const std::map<std::string, std::string>& files) {
+    const fs::path source = archive.parent_path().parent_path() / "zip-source";
+    for (const auto& [name, content] : files) {
+        fs::create_directories((source / name).parent_path());
+        write_all(source / name, content);
+        if (content.starts_with("#!")) fs::permissions(source / name, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    fs::remove(archive);
+    const std::string command = "cd '" + source.string() + "' && zip -q " + options + " '" + archive.string() + "' " +
+                                [&] {
+                                    std::string names;
+                                    for (const auto& [name, content] : files) names += " '" + name + "'";
+                                    return names;
+                                }();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove_all(source);
+}
+
+struct Case {
+    std::string title;
+    std::vector<ZipEntry> entries;
+    /// Changes or replaces the built archive.
+    std::function<void(const fs::path& archive)> prepare;
+    /// Present in the instance folder before the extraction; a name ending in "/" is a folder.
+    std::map<std::string, std::string> existing;
+    /// Every file and folder under the sandbox afterwards (act.zip left out): paths relative to
+    /// the sandbox, folders ending in "/", symbolic links ending in "@".
+    std::map<std::string, std::string> after;
+    std::set<std::string> executable;
+    /// Empty for success; otherwise the failure text begins with this.
+    std::string error;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.title; }
+
+// The sandbox holds the instance folder "inst", so a write that escapes it is still seen.
+class ExtractArchive : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        // A fresh name, so that other runs of these tests at the same time never share it.
+        sandbox_ = fs::temp_directory_path() / ("quorvel-extract-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(fs::create_directories(instance()));
+    }
+    void TearDown() override { fs::remove_all(sandbox_); }
+
+    fs::path instance() const { return sandbox_ / "inst"; }
+
+    std::map<std::string, std::string> listing() const {
+        std::map<std::string, std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(sandbox_)) {
+            std::string relative = fs::relative(item.path(), sandbox_).string();
+            if (relative == "inst" || relative == "inst/act.zip") continue;
+            if (item.is_symlink())
+                found[relative + "@"] = fs::read_symlink(item.path()).string();
+            else if (item.is_directory())
+                found[relative + "/"] = "";
+            else
+                found[relative] = read_all(item.path());
+        }
+        return found;
+    }
+
+    std::set<std::string> executables() const {
+        std::set<std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(sandbox_)) {
+            if (!item.is_regular_file() || item.path().filename() == "act.zip") continue;
+            if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
+                found.insert(fs::relative(item.path(), sandbox_).string());
+        }
+        return found;
+    }
+
+    fs::path sandbox_;
+};
+
+TEST_P(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
+    Case c = GetParam();
+    for (auto& entry : c.entries) {
+        // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
+        if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
+            entry.name.replace(at, 9, sandbox_.string());
+    }
+    for (const auto& [name, content] : c.existing) {
+        if (name.ends_with("/"))
+            fs::create_directories(instance() / name);
+        else
+            write_all(instance() / name, content);
+    }
+    const fs::path archive = instance() / "act.zip";
+    test::write_zip(archive, c.entries);
+    if (c.prepare) c.prepare(archive);
+
+    const auto result = extract_archive(instance().string());
+
+    if (c.error.empty()) {
+        EXPECT_TRUE(result) << result.error().text;
+    } else {
+        ASSERT_FALSE(result);
+        EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
+    }
+    EXPECT_EQ(listing(), c.after);
+    EXPECT_EQ(executables(), c.executable);
+}
+
+const std::string big = long_text(1'000'000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractArchive,
+    ::testing::Values(
+        Case{.title = "every_method_in_archive_order",
+             .entries = {{.name = "stored.txt", .data = "guardado", .method = ZipMethod::stored},
+                         {.name = "deflate.txt", .data = big, .method = ZipMethod::deflate},
+                         {.name = "bzip2.txt", .data = big, .method = ZipMethod::bzip2},
+                         {.name = "zstd.txt", .data = big, .method = ZipMethod::zstd},
+                         {.name = "empty.txt", .data = "", .method = ZipMethod::deflate},
+                         {.name = "same.txt", .data = "first"},
+                         {.name = "same.txt", .data = "second"}},
+             .after = {{"inst/stored.txt", "guardado"},
+                       {"inst/deflate.txt", big},
+                       {"inst/bzip2.txt", big},
+                       {"inst/zstd.txt", big},
+                       {"inst/empty.txt", ""},
+                       {"inst/same.txt", "second"}}},
+        Case{.title = "folders_from_entries_both_separators_and_missing_ones",
+             .entries = {{.name = "minecraft/versioncl.txt", .data = "1.2"},
+                         {.name = "mods\\", .method = ZipMethod::stored},
+                         {.name = "config\\deep\\a.cfg", .data = "a=1"},
+                         {.name = "empty/", .method = ZipMethod::stored, .unix_mode = 040755},
+                         // A UTF-8 name, read while the process keeps the "C" locale.
+                         {.name = "canción/ñandú.txt", .data = "ñ"}},
+             .after = {{"inst/minecraft/", ""},
+                       {"inst/minecraft/versioncl.txt", "1.2"},
+                       {"inst/mods/", ""},
+                       {"inst/config/", ""},
+                       {"inst/config/deep/", ""},
+                       {"inst/config/deep/a.cfg", "a=1"},
+                       {"inst/empty/", ""},
+                       {"inst/canción/", ""},
+                       {"inst/canción/ñandú.txt", "ñ"}}},
+        Case{.title = "names_leaving_the_folder_are_skipped",
+             .entries = {{.name = "../evil.txt", .data = "x"},
+                         {.name = "..\\evil2.txt", .data = "x"},
+                         {.name = "a/../../evil3.txt", .data = "x"},
+                         {.name = "{sandbox}/abs.txt", .data = "x"},
+                         {.name = "\\\\server\\share\\x.txt", .data = "x"},
+                         {.name = "C:/x.txt", .data = "x"},
+                         {.name = "C:x.txt", .data = "x"},
+                         {.name = "../", .method = ZipMethod::stored},
+                         {.name = "kept.txt", .data = "ok"}},
+             .after = {{"inst/kept.txt", "ok"}}},
+        Case{.title = "existing_files_overwritten_or_left_alone",
+             .entries = {{.name = "over.txt", .data = "new"}, {.name = "sub/", .method = ZipMethod::stored}},
+             .existing = {{"over.txt", "old and longer"}, {"keep.txt", "mine"}, {"sub/", ""}},
+             .after = {{"inst/over.txt", "new"}, {"inst/keep.txt", "mine"}, {"inst/sub/", ""}}},
+        Case{.title = "links_become_files_and_execute_bits_are_kept",
+             .entries = {{.name = "mc.exe", .data = "#!/bin/sh\n", .unix_mode = 0100755},
+                         {.name = "owner-only", .data = "x", .unix_mode = 0100700},
+                         {.name = "plain", .data = "x", .unix_mode = 0100644},
+                         {.name = "from-dos", .data = "x"},
+                         {.name = "link", .data = "../../etc/passwd", .method = ZipMethod::stored, .unix_mode = 0120777}},
+             .after = {{"inst/mc.exe", "#!/bin/sh\n"},
+                       {"inst/owner-only", "x"},
+                       {"inst/plain", "x"},
+                       {"inst/from-dos", "x"},
+                       {"inst/link", "../../etc/passwd"}},
+             .executable = {"inst/mc.exe", "inst/owner-only"}},
+        Case{.title = "an_archive_from_the_zip_tool",
+             .prepare = [](const fs::path& archive) {
+                 zip_tool(archive, "-r -Z bzip2",
+                          {{"mc.exe", "#!/bin/sh\nexit 0\n"}, {"minecraft/versioncl.txt", "2.0\n"}});
+             },
+             .after = {{"inst/mc.exe", "#!/bin/sh\nexit 0\n"},
+                       {"inst/minecraft/", ""},
+                       {"inst/minecraft/versioncl.txt", "2.0\n"}},
+             .executable = {"inst/mc.exe"}},
+        Case{.title = "empty_file_is_no_zip",
+             .prepare = [](const fs::path& archive) { write_all(archive, ""); },
+             .error = "Unrecognized archive format"},
+        Case{.title = "other_content_is_no_zip",
+             .prepare = [](const fs::path& archive) { write_all(archive, "<html>404</html>"); },
+             .error = "Unrecognized archive format"},
+        Case{.title = "missing_archive",
+             .prepare = [](const fs::path& archive) { fs::remove(archive); },
+             .error = "No such file or directory"},
+        Case{.title = "encrypted_entry",
+             .prepare = [](const fs::path& archive) { zip_tool(archive, "-P secreto", {{"secret.txt", "x"}}); },
+             .error = "Passphrase required for this entry"},
+        Case{.title = "unsupported_method_fails_before_its_file_is_made",
+             .entries = {{.name = "first.txt", .data = "ok"},
+                         {.name = "w.bin", .data = "abc", .method = static_cast<ZipMethod>(97)}},
+             .after = {{"inst/first.txt", "ok"}},
+             .error = "Unsupported ZIP compression method (97: wav-pack)"},
+        Case{.title = "crc_mismatch_fails_and_keeps_what_came_before",
+             .entries = {{.name = "first.txt", .data = "ok"},
+                         {.name = "damaged.txt", .data = "contenido guardado", .method = ZipMethod::stored},
+                         {.name = "never.txt", .data = "x"}},
+             .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
+             .after = {{"inst/first.txt", "ok"}, {"inst/damaged.txt", "Contenido guardado"}},
+             .error = "ZIP bad CRC: "},
+        Case{.title = "damaged_entry_header",
+             .entries = {{.name = "a.txt", .data = "x"}},
+             .prepare = [](const fs::path& archive) { flip_stored(archive, "PK\x03\x04"); },
+             .error = "Damaged Zip archive"},
+        Case{.title = "file_over_an_existing_folder",
+             .entries = {{.name = "taken", .data = "x"}},
+             .existing = {{"taken/", ""}},
+             .after = {{"inst/taken/", ""}},
+             .error = "Is a directory"},
+        Case{.title = "folder_over_an_existing_file",
+             .entries = {{.name = "taken/inner.txt", .data = "x"}},
+             .existing = {{"taken", "file"}},
+             .after = {{"inst/taken", "file"}},
+             .error = "Not a directory"}),
+    [](const auto& info) { return info.param.title; });
+
+}  // namespace
+}  // namespace quorvel
