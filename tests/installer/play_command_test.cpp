@@ -3,6 +3,8 @@
 
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
+#include "presence/fake_discord.hpp"
+#include "presence/presence_updates.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -22,12 +24,36 @@ Lines operator+(Lines a, const Lines& b) {
 
 const std::string success_value = "Comando 'verify' ejecutado con éxito";
 
+// One Discord for the whole program: the presence client is process-wide and picks its socket
+// once. Connected before any run, so each update reaches it before the update returns.
+FakeDiscord& discord() {
+    static TempFolder runtime;
+    static FakeDiscord* fake = [] {
+        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+        static FakeDiscord instance(runtime.path / "discord-ipc-0");
+        (void)presence_idle();
+        instance.wait_for_activities(1);
+        return &instance;
+    }();
+    return *fake;
+}
+
+/// The states Discord has been shown since the `seen`-th activity.
+std::vector<std::string> presence_states_since(std::size_t seen) {
+    std::vector<std::string> states;
+    auto activities = discord().wait_for_activities(0);
+    for (std::size_t i = seen; i < activities.size(); ++i) states.push_back(activities[i]["state"]);
+    return states;
+}
+
 class PlayCommand : public InstallerTest {
 protected:
     void SetUp() override {
         InstallerTest::SetUp();
         main_window().set(std::make_shared<TimelineWindow>());
         register_play_command(table);
+        current_profile().presence.set("My Pack");
+        presence_seen = discord().wait_for_activities(0).size();
     }
 
     Result<nlohmann::json> play() {
@@ -75,7 +101,10 @@ protected:
     std::string received_args() const { return read_bytes(folder() + "/received_args.txt"); }
 
     CommandTable table;
+    std::size_t presence_seen = 0;
 };
+
+const std::vector<std::string> played{"Jugando a 'My Pack'", "Esperando En El Launcher..."};
 
 TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
     serve_zip("/packs/primermod.zip", pack("1.0\n", game_script(0), {{.name = "minecraft/mods/a.jar", .data = "A"}}));
@@ -92,6 +121,7 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
     EXPECT_EQ(capture.lines(), expected);
     // One argument, blanks and all.
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_EQ(presence_states_since(presence_seen), played);
     EXPECT_EQ(read_bytes(folder() + "/minecraft/mods/a.jar"), "A");
     EXPECT_TRUE(fs::is_regular_file(folder() + "/act.zip"));
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/packs/primermod.zip"});
@@ -145,6 +175,7 @@ TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
                                 out("Sip")};
     EXPECT_EQ(capture.lines(), expected);
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_EQ(presence_states_since(presence_seen), played);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -250,6 +281,7 @@ TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines.back(), out("Archivos ZIP extraídos en: --workDir=" + folder() + "/minecraft"));
         for (auto& line : lines) EXPECT_NE(line, event("change", "Jugando"));
+        EXPECT_TRUE(presence_states_since(presence_seen).empty()) << "the presence stays idle";
     }
 }
 
