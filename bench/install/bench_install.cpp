@@ -1,0 +1,286 @@
+// First install through `play` against `curl -o` plus `unzip -q` of the same archive, served on
+// loopback HTTPS. Prints figures only; it never fails on them.
+//
+//   bench_install [size in MB ...] [--runs N]      (default: 50 200, 3 runs each)
+//
+// Each launcher run is a child process of its own (this program with --play), so that its peak
+// resident memory is its own and not the server's or an earlier run's.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_table.hpp"
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "installer/play_command.hpp"
+#include "profile/current_profile.hpp"
+#include "support/https_server.hpp"
+#include "support/zip_builder.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void line(const std::string& text) { quorvel::console::out(text); }
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string fixed(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+// Peak resident memory of this process in KiB ("VmHWM" in /proc/self/status).
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+// Starts the peak over from the current resident size, so the figure covers `play` alone.
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The child: one `play` on a fresh APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <ok>".
+int run_play(const std::string& app_data, const std::string& web, const std::string& ca_file) {
+    setenv("APPDATA", app_data.c_str(), 1);
+    quorvel::http::set_extra_ca_file(ca_file);
+    quorvel::current_profile().instance.set("Bench Pack");
+    quorvel::current_profile().web.set(web);
+    quorvel::current_profile().version.set("1.0");
+    quorvel::CommandTable table;
+    quorvel::register_play_command(table);
+
+    std::string verdict;
+    const long baseline = peak_resident_kib();
+    reset_peak_resident();
+    const auto start = Clock::now();
+    {
+        quorvel::console::Capture quiet;  // the run's own lines are not the benchmark's output
+        auto result = (*table.find("play"))(nlohmann::json::object());
+        verdict = result ? "ok" : "failed:" + result.error().text;
+    }
+    const double elapsed = seconds_since(start);
+    line(fixed(elapsed, 3) + " " + std::to_string(peak_resident_kib()) + " " + std::to_string(baseline) + " " +
+         verdict);
+    return 0;
+}
+
+// Text lines and incompressible bytes, as a modpack mixes configs with already-compressed jars.
+class ContentMaker {
+public:
+    std::string text(std::size_t size) {
+        std::string out;
+        out.reserve(size + 64);
+        while (out.size() < size) out += "option." + std::to_string(next() % 100000) + "=" + std::to_string(next()) + "\n";
+        out.resize(size);
+        return out;
+    }
+    std::string noise(std::size_t size) {
+        std::string out(size, '\0');
+        for (std::size_t i = 0; i < size; i += 8) {
+            const std::uint64_t v = next();
+            for (std::size_t b = 0; b < 8 && i + b < size; ++b) out[i + b] = static_cast<char>(v >> (8 * b));
+        }
+        return out;
+    }
+
+private:
+    std::uint64_t next() {  // xorshift64: fast and the same on every run
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
+};
+
+struct BuiltArchive {
+    std::uint64_t bytes = 0;
+    std::uint64_t unpacked = 0;
+    int files = 0;
+};
+
+// About `megabytes` MB of archive, about 100 KB per file: many small configs, some mid-sized
+// files, a few big ones; half of the bytes incompressible. Holds one file in memory at a time.
+BuiltArchive build_archive(const fs::path& path, std::uint64_t megabytes) {
+    using quorvel::test::ZipMethod;
+    ContentMaker make;
+    quorvel::test::ZipWriter zip(path);
+    zip.add({.name = "mc.exe", .data = "#!/bin/sh\nexit 0\n", .unix_mode = 0100755});
+    zip.add({.name = "minecraft/versioncl.txt", .data = "1.0"});
+    BuiltArchive built{.files = 2};
+    const std::uint64_t target = megabytes * 1000 * 1000;
+    std::uint64_t approx_compressed = 0;
+    for (int i = 0; approx_compressed < target; ++i) {
+        const int kind = i % 20;
+        std::string name;
+        std::string data;
+        if (kind < 14) {  // small config text
+            name = "minecraft/config/mod" + std::to_string(i % 97) + "/settings" + std::to_string(i) + ".cfg";
+            data = make.text(2000 + static_cast<std::size_t>(i * 7919 % 30000));
+            approx_compressed += data.size() / 3;
+        } else if (kind < 19) {  // mid-sized jars
+            name = "minecraft/mods/mod" + std::to_string(i) + ".jar";
+            data = make.noise(100'000 + static_cast<std::size_t>(i * 104729 % 250'000));
+            approx_compressed += data.size();
+        } else {  // a few big resource packs, half text
+            name = "minecraft/resourcepacks/pack" + std::to_string(i) + ".zip";
+            data = make.noise(500'000) + make.text(500'000);
+            approx_compressed += 500'000 + 165'000;
+        }
+        built.unpacked += data.size();
+        zip.add({.name = name, .data = data, .method = ZipMethod::deflate});
+        ++built.files;
+    }
+    zip.finish();
+    built.bytes = fs::file_size(path);
+    return built;
+}
+
+struct Figures {
+    double seconds = 1e300;
+    long peak_kib = 0;
+};
+
+// A shell command line: every argument single-quoted (none of ours holds a quote).
+std::string command_line(std::initializer_list<std::string> arguments, std::string_view redirect = "") {
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        line += '\'';
+        line += argument;
+        line += '\'';
+    }
+    line += redirect;
+    return line;
+}
+
+// Runs `command` with the shell and gives its standard output.
+std::string run_and_read(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megabytes, int runs) {
+    const fs::path archive = work / ("archive-" + std::to_string(megabytes) + ".zip");
+    const auto build_start = Clock::now();
+    const BuiltArchive built = build_archive(archive, megabytes);
+    line("archive: " + std::to_string(built.files) + " files, " + fixed(built.bytes / 1e6, 1) + " MB (" +
+         fixed(built.unpacked / 1e6, 1) + " MB unpacked), built in " + fixed(seconds_since(build_start), 1) + " s");
+
+    quorvel::test::HttpsServer server;
+    std::mutex reading;
+    std::ifstream source(archive, std::ios::binary);
+    server.route_generated("/packs/primermod.zip", built.bytes, "application/zip",
+                           [&](std::uint64_t offset, std::size_t size, char* out) {
+                               std::lock_guard lock(reading);
+                               source.seekg(static_cast<std::streamoff>(offset));
+                               source.read(out, static_cast<std::streamsize>(size));
+                           });
+    const std::string url = server.base_url() + "/packs/primermod.zip";
+    const std::string ca = quorvel::test::test_certificates().ca_file.string();
+
+    Figures launcher;
+    Figures baseline;
+    for (int run = 1; run <= runs; ++run) {
+        // The launcher: a fresh APPDATA, the whole first install and the game's start.
+        const fs::path app_data = work / "appdata";
+        fs::remove_all(app_data);
+        fs::create_directories(app_data);
+        const std::string reply = run_and_read(command_line(
+            {self.string(), "--play", app_data.string(), server.base_url() + "/packs/", ca}, " 2>/dev/null"));
+        double seconds = 0;
+        long peak = 0;
+        long before = 0;
+        char verdict[256] = {};
+        if (std::sscanf(reply.c_str(), "%lf %ld %ld %255[^\n]", &seconds, &peak, &before, verdict) != 4 ||
+            std::string(verdict) != "ok") {
+            line("launcher run " + std::to_string(run) + " did not install: " + reply);
+            continue;
+        }
+        launcher.seconds = std::min(launcher.seconds, seconds);
+        launcher.peak_kib = std::max(launcher.peak_kib, peak);
+        fs::remove_all(app_data);
+
+        // The baseline: the same download with curl, then unzip into a fresh folder.
+        const fs::path out = work / "baseline";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto start = Clock::now();
+        const int curl = std::system(command_line({"curl", "-s", "--cacert", ca, "-o", (out / "act.zip").string(), url}).c_str());
+        const double curl_seconds = seconds_since(start);
+        const auto unzip_start = Clock::now();
+        const int unzip = std::system(
+            command_line({"unzip", "-q", "-o", (out / "act.zip").string(), "-d", (out / "files").string()}).c_str());
+        const double unzip_seconds = seconds_since(unzip_start);
+        fs::remove_all(out);
+        if (curl != 0 || unzip != 0) {
+            line("baseline run " + std::to_string(run) + " failed (curl " + std::to_string(curl) + ", unzip " +
+                 std::to_string(unzip) + ")");
+            continue;
+        }
+        baseline.seconds = std::min(baseline.seconds, curl_seconds + unzip_seconds);
+        line("run " + std::to_string(run) + ": launcher " + fixed(seconds, 2) + " s, peak " + fixed(peak / 1024.0, 1) +
+             " MiB (process before play " + fixed(before / 1024.0, 1) + " MiB); curl " + fixed(curl_seconds, 2) +
+             " s + unzip " + fixed(unzip_seconds, 2) + " s");
+    }
+    if (launcher.peak_kib == 0 || baseline.seconds > 1e299) return;
+    line("size " + std::to_string(megabytes) + " MB: best launcher " + fixed(launcher.seconds, 2) +
+         " s, best curl+unzip " + fixed(baseline.seconds, 2) + " s, ratio " +
+         fixed(launcher.seconds / baseline.seconds, 2) + " (goal <= 0.80); launcher peak " +
+         fixed(launcher.peak_kib / 1024.0, 1) + " MiB for a " + fixed(built.bytes / 1048576.0, 1) + " MiB archive");
+    fs::remove(archive);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--play") return run_play(argv[2], argv[3], argv[4]);
+
+    std::vector<std::uint64_t> sizes;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::strtoull(arg.c_str(), nullptr, 10));
+    }
+    if (sizes.empty()) sizes = {50, 200};
+
+    const fs::path work = fs::temp_directory_path() / ("quorvel-bench-install-" + std::to_string(std::random_device{}()));
+    fs::create_directories(work);
+    // The game's presence goes nowhere: no Discord socket in this folder.
+    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    for (std::uint64_t megabytes : sizes) bench_size(self, work, megabytes, runs);
+    fs::remove_all(work);
+    return 0;
+}
