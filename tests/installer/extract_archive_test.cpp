@@ -61,12 +61,8 @@ void zip_tool(const fs::path& archive, const std::string& options, const std::ma
         if (content.starts_with("#!")) fs::permissions(source / name, fs::perms::owner_exec, fs::perm_options::add);
     }
     fs::remove(archive);
-    const std::string command = "cd '" + source.string() + "' && zip -q " + options + " '" + archive.string() + "' " +
-                                [&] {
-                                    std::string names;
-                                    for (const auto& [name, content] : files) names += " '" + name + "'";
-                                    return names;
-                                }();
+    std::string command = "cd '" + source.string() + "' && zip -q " + options + " '" + archive.string() + "'";
+    for (const auto& [name, content] : files) command += " '" + name + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::remove_all(source);
 }
