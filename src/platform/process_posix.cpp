@@ -20,9 +20,14 @@ std::string system_text(int error_number) { return std::system_category().messag
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
     std::string program_text = program.string();
     std::vector<char*> argv{program_text.data(), const_cast<char*>(argument.c_str()), nullptr};
+    // The game gets the standard streams and nothing else of ours (sockets, pipes, files).
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(system_text(error));
+    int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
     // posix_spawn reports a failed exec (missing file, no execute permission) as its result.
-    int error = posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return fail(system_text(error));
     return ChildProcess{pid};
 }

@@ -47,11 +47,13 @@ inline void write_bytes(const fs::path& path, const std::string& bytes) {
 }
 
 /// A game launcher that records its arguments (one per line, after their count) in
-/// "received_args.txt" beside itself, runs `extra` and exits with `exit_code`.
+/// "received_args.txt" and its open descriptors in "open_fds.txt" beside itself, runs `extra` and
+/// exits with `exit_code`.
 inline std::string game_script(int exit_code, const std::string& extra = "") {
     return "#!/bin/sh\n"
            "here=$(dirname \"$0\")\n"
-           "printf '%s\\n' \"$#\" \"$@\" > \"$here/received_args.txt\"\n" +
+           "printf '%s\\n' \"$#\" \"$@\" > \"$here/received_args.txt\"\n"
+           "ls /proc/self/fd > \"$here/open_fds.txt\"\n" +
            extra + "exit " + std::to_string(exit_code) + "\n";
 }
 

@@ -121,6 +121,9 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
     EXPECT_EQ(capture.lines(), expected);
     // One argument, blanks and all.
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    // The standard streams, and the descriptor the listing itself opens: none of the launcher's
+    // sockets (the content server's, Discord's) reach the game.
+    EXPECT_EQ(read_bytes(folder() + "/open_fds.txt"), "0\n1\n2\n3\n");
     EXPECT_EQ(presence_states_since(presence_seen), played);
     EXPECT_EQ(read_bytes(folder() + "/minecraft/mods/a.jar"), "A");
     EXPECT_TRUE(fs::is_regular_file(folder() + "/act.zip"));
