@@ -1,1 +1,44 @@
 # The GTK/WebKit window and main(): the only code that knows the window toolkit.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+find_program(BROTLI_EXECUTABLE brotli REQUIRED)
+
+file(GLOB shell_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+add_library(quorvel_shell OBJECT ${shell_sources})
+target_include_directories(quorvel_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quorvel_shell PUBLIC quorvel_core PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::BROTLIDEC)
+if(QUORVEL_DEV_SERVER)
+  target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)
+endif()
+
+# The page's files; a build can point elsewhere with -DQUORVEL_PAGE_DIR=<folder>.
+if(NOT DEFINED QUORVEL_PAGE_DIR)
+  set(QUORVEL_PAGE_DIR ${CMAKE_SOURCE_DIR}/page)
+endif()
+set(page_files ${QUORVEL_PAGE_DIR}/index.html ${QUORVEL_PAGE_DIR}/assets/index-5N0GgQ6u.js
+               ${QUORVEL_PAGE_DIR}/assets/index-hf6TkAKs.css)
+
+# One program: the shell, quorvel_core, a settings library, and the page compressed with the
+# content host that settings library names. It lands at the top of the build folder.
+function(quorvel_launcher target settings_target content_host)
+  set(page_source ${CMAKE_BINARY_DIR}/generated/${target}-page.cpp)
+  add_custom_command(
+    OUTPUT ${page_source}
+    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUORVEL_PAGE_DIR} -DCONTENT_HOST=${content_host}
+            -DBROTLI=${BROTLI_EXECUTABLE} -DWORK_DIR=${CMAKE_BINARY_DIR}/generated/${target}-page
+            -DOUTPUT=${page_source} -P ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake
+    DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake
+    COMMENT "Compressing the page for ${target}"
+    VERBATIM)
+  add_executable(${target} ${page_source})
+  target_link_libraries(${target} PRIVATE quorvel_shell ${settings_target} quorvel_core)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+quorvel_launcher(quorvel-launcher quorvel_settings "${QUORVEL_CONTENT_HOST}")
+
+# The same program against a content server on loopback, for the window tests: they make the CA
+# file and run the server on this port.
+quorvel_settings(quorvel_settings_loopback "localhost:47813" "${CMAKE_BINARY_DIR}/loopback-ca/ca.pem")
+quorvel_launcher(quorvel-launcher-loopback quorvel_settings_loopback "localhost:47813")

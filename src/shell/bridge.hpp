@@ -1,0 +1,15 @@
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include "app/command_table.hpp"
+
+namespace quorvel::shell {
+
+/// Installs the bridge into the web view's content manager: the page script that defines
+/// `window.quorvel`, and the message handler that runs commands (through `dispatch`) and window
+/// requests. Only messages from the built-in page are answered. `table` and `window` must outlive
+/// the web view.
+void install_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, const CommandTable& table,
+                    GtkWindow* window);
+
+}  // namespace quorvel::shell

@@ -1,0 +1,38 @@
+#include <cstdlib>
+#include <thread>
+
+#include "app/commands.hpp"
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "app/settings.hpp"
+#include "app/start_time.hpp"
+#include "app/task_pool.hpp"
+#include "shell/shell.hpp"
+
+using namespace quorvel;
+
+int main() {
+    // The web view's DMA-BUF renderer costs the web process about 90 MB more resident memory for
+    // this page, with no faster start. Set before any thread exists; a value the user set wins.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+
+    auto pool = TaskPool::create(std::thread::hardware_concurrency());
+    if (!pool) {
+        console::err("Failed building the Runtime: " + pool.error().text);
+        return 1;
+    }
+    install_task_pool(*pool);
+    record_launcher_start_time();
+
+    // ---- The idle presence update goes here: run it and ignore its result. ----
+
+    if (auto ca_file = settings::extra_ca_file(); !ca_file.empty()) http::set_extra_ca_file(ca_file);
+
+    static const CommandTable table = make_command_table();
+    auto ran = shell::run(table);
+    if (!ran) {
+        console::err("error while running the application: " + ran.error().text);
+        return 1;
+    }
+    return 0;
+}
