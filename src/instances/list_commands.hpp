@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "app/error.hpp"
+
+namespace quorvel {
+
+/// Picks the current key out of the saved list (or "default" past its end) and loads its
+/// profile. Never writes the list.
+Result<> reading();
+
+/// Appends `gamekey`, makes index 0 current, and loads the profile of the key just added.
+Result<> status_command(const std::string& gamekey);
+
+/// Moves the index one on (wrapping after 2^64 - 1), stores it, and loads the selected profile.
+Result<> next_command();
+
+/// Moves the index one back; a result below 0 changes nothing.
+Result<> past_command();
+
+/// Removes the key at the index and runs `reading`.
+Result<> delete_command();
+
+}  // namespace quorvel

@@ -1,0 +1,86 @@
+#include <limits>
+
+#include "app/console.hpp"
+#include "app/current_gamekey.hpp"
+#include "instances/config_file.hpp"
+#include "instances/list_commands.hpp"
+#include "instances/list_document.hpp"
+#include "profile/load_profile.hpp"
+
+namespace quorvel {
+namespace {
+
+// After `next` or `past` has stored the new index `m`: select the key there, if any. The index
+// stays stored whatever this finds.
+Result<Then> select_moved_key(const nlohmann::json& document, std::uint64_t m) {
+    const auto* gamekeys = gamekeys_array(document);
+    if (!gamekeys) return fail("Error al obtener el array 'gamekeys'");
+    if (m >= gamekeys->size()) {
+        console::out("La array de gamekeys está vacía.");
+        return Then::load_profile;
+    }
+    const auto& element = (*gamekeys)[static_cast<std::size_t>(m)];
+    if (!element.is_string()) return Then::finish;
+    current_gamekey().set(element.get<std::string>());
+    console::out("El valor de gamekey es: " + current_gamekey().get());
+    console::out("El valor de 'value' en el JSON es: " + std::to_string(m));
+    return Then::load_profile;
+}
+
+Result<nlohmann::json> load_or_default(const ConfigPaths& paths) {
+    auto loaded = load_config(paths.file);
+    if (!loaded) return std::unexpected(loaded.error());
+    return *loaded ? std::move(**loaded) : default_config();
+}
+
+Result<Then> move_forward() {
+    std::lock_guard lock(instance_list_lock());
+    auto paths = locate_config();
+    if (!paths) return std::unexpected(paths.error());
+    auto document = load_or_default(*paths);
+    if (!document) return std::unexpected(document.error());
+
+    // Unsigned arithmetic wraps from 2^64 - 1 to 0.
+    std::uint64_t m = unsigned_value(*document).value_or(0) + 1;
+    if (document->is_null()) *document = nlohmann::json::object();
+    if (!document->is_object()) return fail("Error al obtener el array 'gamekeys'");
+    (*document)["value"] = m;
+    if (auto stored = store_config(paths->file, *document); !stored) return std::unexpected(stored.error());
+    return select_moved_key(*document, m);
+}
+
+Result<Then> move_back() {
+    std::lock_guard lock(instance_list_lock());
+    auto paths = locate_config();
+    if (!paths) return std::unexpected(paths.error());
+    auto document = load_or_default(*paths);
+    if (!document) return std::unexpected(document.error());
+
+    std::int64_t taken = signed_value(*document).value_or(0);
+    std::int64_t m = taken == std::numeric_limits<std::int64_t>::min() ? taken : taken - 1;
+    if (m < 0) {
+        console::out("El valor de 'value' en el JSON es <0. No se ejecutará nada.");
+        return Then::finish;
+    }
+    // A readable `value` means the top level is an object.
+    (*document)["value"] = m;
+    if (auto stored = store_config(paths->file, *document); !stored) return std::unexpected(stored.error());
+    return select_moved_key(*document, static_cast<std::uint64_t>(m));
+}
+
+Result<> then_load(Result<Then> then) {
+    if (!then) return std::unexpected(then.error());
+    if (*then == Then::finish) return {};
+    return load_profile();
+}
+
+}  // namespace
+
+Result<> next_command() {
+    console::out("-----> Aqui incia next.");
+    return then_load(move_forward());
+}
+
+Result<> past_command() { return then_load(move_back()); }
+
+}  // namespace quorvel

@@ -1,0 +1,79 @@
+#include <set>
+#include <thread>
+
+#include "instance_list_fixture.hpp"
+
+namespace quorvel::test {
+namespace {
+
+std::string key_number(int i) {
+    std::string key = "k";
+    key += std::to_string(i);
+    return key;
+}
+
+TEST_F(InstanceList, WithoutADocumentsFolderEveryCommandFailsAfterItsStartLine) {
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    struct Case {
+        std::string command;
+        Lines lines;
+    } cases[] = {{"getpass", {"-----> Aqui incia reading."}},
+                 {"status", {"-----> Aquí inicia status."}},
+                 {"next", {"-----> Aqui incia next."}},
+                 {"past", {}},
+                 {"delete", {}}};
+    for (const auto& c : cases) {
+        capture.clear();
+        auto result = run(c.command, {{"gamekey", "a"}});
+        ASSERT_FALSE(result) << c.command;
+        EXPECT_EQ(result.error().text, "No document directory found");
+        EXPECT_EQ(capture.out_lines(), c.lines);
+        EXPECT_EQ(current_gamekey().get(), "kept");
+    }
+}
+
+TEST_F(InstanceList, AFolderThatCannotBeMadeFailsWithTheSystemsText) {
+    std::ofstream(home / "Documents") << "a file where the folder should be";
+    auto result = run("getpass");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, "Not a directory");
+    EXPECT_EQ(capture.out_lines(), Lines{"-----> Aqui incia reading."});
+}
+
+// The launcher's folder is a plain file: the list counts as absent, and storing it fails.
+TEST_F(InstanceList, AFailedWriteLeavesTheKeyAndLoadsNothing) {
+    std::filesystem::create_directories(home / "Documents");
+    std::ofstream(folder()) << "not a folder";
+    for (std::string command : {"status", "next"}) {
+        capture.clear();
+        auto result = run(command, {{"gamekey", "a"}});
+        ASSERT_FALSE(result) << command;
+        EXPECT_EQ(result.error().text, "Not a directory");
+        EXPECT_EQ(capture.out_lines().size(), 1u);
+        EXPECT_EQ(current_gamekey().get(), "kept");
+    }
+}
+
+TEST_F(InstanceList, OverlappingCommandsLoseNoKeyAndLeaveAWholeFile) {
+    constexpr int adders = 12;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < adders; ++i) {
+        threads.emplace_back([this, i] { EXPECT_TRUE(run("status", {{"gamekey", key_number(i)}})); });
+        threads.emplace_back([this] { EXPECT_TRUE(run("next")); });
+    }
+    for (auto& t : threads) t.join();
+
+    auto document = nlohmann::json::parse(file_bytes().value());
+    std::multiset<std::string> keys(document["gamekeys"].begin(), document["gamekeys"].end());
+    std::multiset<std::string> expected;
+    for (int i = 0; i < adders; ++i) expected.insert(key_number(i));
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(document["value"].is_number_unsigned());
+    // Each rewrite went through a temporary file beside it; none is left behind.
+    auto entries = std::distance(std::filesystem::directory_iterator(folder()), {});
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace quorvel::test
