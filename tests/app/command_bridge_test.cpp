@@ -61,7 +61,9 @@ TEST_F(Dispatch, KnownCommandRunsOnceOnAWorkerAndRepliesOnce) {
     auto dispatching_thread = std::this_thread::get_id();
     std::thread::id ran_on;
     json seen_args;
+    int play_calls = 0;
     table.add("play", [&](const json& args) -> Result<json> {
+        ++play_calls;
         ran_on = std::this_thread::get_id();
         seen_args = args;
         return json("Comando 'verify' ejecutado con éxito");
@@ -72,6 +74,7 @@ TEST_F(Dispatch, KnownCommandRunsOnceOnAWorkerAndRepliesOnce) {
     auto played = call("play", json{{"x", 1}});
     ASSERT_TRUE(played);
     EXPECT_EQ(*played, json("Comando 'verify' ejecutado con éxito"));
+    EXPECT_EQ(play_calls, 1);
     EXPECT_EQ(seen_args, (json{{"x", 1}}));
     EXPECT_NE(ran_on, dispatching_thread);
 
