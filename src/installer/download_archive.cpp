@@ -15,7 +15,7 @@
 namespace quorvel {
 namespace {
 
-Error system_error(int error_number) { return Error{std::generic_category().message(error_number ? error_number : EIO)}; }
+Error system_failure(int error_number) { return Error{std::generic_category().message(error_number ? error_number : EIO)}; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
         errno = 0;
         file.open(platform::native_path(file_path), std::ios::binary | std::ios::trunc);
         if (!file) {
-            file_error = system_error(errno);
+            file_error = system_failure(errno);
             return false;
         }
         if (length) {
@@ -52,7 +52,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     handlers.on_data = [&](std::span<const char> piece) -> Result<> {
         errno = 0;
         file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        if (!file) return std::unexpected(system_error(errno));
+        if (!file) return std::unexpected(system_failure(errno));
         received += piece.size();
         progress.received(received);
         if (bar) bar->set_position(received);
@@ -70,7 +70,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
 
     errno = 0;
     file.close();
-    if (!file) return std::unexpected(system_error(errno));
+    if (!file) return std::unexpected(system_failure(errno));
     progress.complete(received);
     if (!bar) bar.emplace(received);
     bar->finish();
