@@ -7,6 +7,7 @@
 #include "app/settings.hpp"
 #include "app/start_time.hpp"
 #include "app/task_pool.hpp"
+#include "presence/presence_updates.hpp"
 #include "shell/shell.hpp"
 
 using namespace quorvel;
@@ -24,7 +25,9 @@ int main() {
     install_task_pool(*pool);
     record_launcher_start_time();
 
-    // ---- The idle presence update goes here: run it and ignore its result. ----
+    // Discord shows the launcher as idle from the start. The client has just been created and is
+    // not connected, so this only records the activity for its worker; the result is dropped.
+    (void)presence_idle();
 
     if (auto ca_file = settings::extra_ca_file(); !ca_file.empty()) http::set_extra_ca_file(ca_file);
 
