@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace quorvel::http {
@@ -9,6 +10,7 @@ namespace {
 
 std::mutex ca_mutex;
 std::string extra_ca_file;
+std::atomic<long> stall_seconds{60};
 
 void global_init() {
     static std::once_flag once;
@@ -62,6 +64,8 @@ void set_extra_ca_file(std::string path) {
     extra_ca_file = std::move(path);
 }
 
+void set_stall_timeout(std::chrono::seconds limit) { stall_seconds = static_cast<long>(limit.count()); }
+
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
     global_init();
     CURL* curl = curl_easy_init();
@@ -77,6 +81,11 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // No limit on a transfer's length (a modpack may take long), but a peer that accepts and then
+    // sends nothing for a minute is given up on, so no command waits for ever.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_seconds.load());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,9 @@ namespace quorvel::http {
 
 /// Trust this PEM file besides the system store (tests and demo builds). Call before any request.
 void set_extra_ca_file(std::string path);
+
+/// A peer that sends nothing for this long is given up on (60 s unless a test shortens it).
+void set_stall_timeout(std::chrono::seconds limit);
 
 struct Response {
     long status = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/http_client.hpp"
 #include "support/https_server.hpp"
 
@@ -40,6 +43,17 @@ TEST_F(HttpClient, BrokenOffBodyIsABodyError) {
     auto response = http::get(server.base_url() + "/short");
     ASSERT_TRUE(response);
     EXPECT_TRUE(response->body_error.has_value());
+}
+
+TEST_F(HttpClient, PeerThatAcceptsAndNeverAnswersIsGivenUp) {
+    server.route("/hung", {.status = 200, .body = "late", .before_answer = [] {
+                               std::this_thread::sleep_for(std::chrono::seconds(4));
+                           }});
+    http::set_stall_timeout(std::chrono::seconds(1));
+    auto response = http::get(server.base_url() + "/hung");
+    http::set_stall_timeout(std::chrono::seconds(60));
+    ASSERT_FALSE(response);
+    EXPECT_FALSE(response.error().text.empty());
 }
 
 TEST(HttpText, DecodesDeclaredCharsetAndReplacesMalformedBytes) {

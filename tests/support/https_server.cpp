@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -67,6 +68,8 @@ const TestCertificates& test_certificates() {
 }
 
 HttpsServer::HttpsServer() {
+    // A client that gives up closes its end; writing to it must fail, not end the test program.
+    signal(SIGPIPE, SIG_IGN);
     const auto& certs = test_certificates();
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate_file(ctx, certs.cert_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
