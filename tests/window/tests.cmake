@@ -7,3 +7,12 @@ add_test(NAME window
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_window.py
                  $<TARGET_FILE:quorvel-launcher> ${QUORVEL_CONTENT_HOST})
 set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
+
+# A key typed into the page themes it: the loopback program against an HTTPS server the test runs on
+# the program's fixed port, with a CA it makes where the program looks for it. Tests that take that
+# port share the lock.
+add_test(NAME window_instance_key
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_instance_key.py
+                 $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca)
+set_tests_properties(window_instance_key PROPERTIES LABELS window TIMEOUT 300
+                     RESOURCE_LOCK loopback_content_port)
