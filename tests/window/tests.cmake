@@ -12,7 +12,7 @@ set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
 # the program's fixed port, with a CA it makes where the program looks for it. Tests that take that
 # port share the lock.
 add_test(NAME window_instance_key
-         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_instance_key.py
+         COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_instance_key.py
                  $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca)
 set_tests_properties(window_instance_key PROPERTIES LABELS window TIMEOUT 300
                      RESOURCE_LOCK loopback_content_port)
