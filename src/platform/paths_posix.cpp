@@ -55,7 +55,8 @@ std::optional<std::string> documents_dir() {
 }
 
 std::optional<std::string> app_data_dir() {
-    if (const char* appdata = std::getenv("APPDATA")) return std::string(appdata);
+    // An empty APPDATA would put the instances at the root of the file system: treat it as unset.
+    if (auto appdata = env("APPDATA")) return appdata;
     if (auto data = env("XDG_DATA_HOME")) return data;
     if (auto home = env("HOME")) return *home + "/.local/share";
     return std::nullopt;

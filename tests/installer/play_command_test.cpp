@@ -197,6 +197,14 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
          },
          std::nullopt,
          [] { return Lines{out("Play"), out("start"), err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")}; }},
+        {"empty APPDATA is no folder (never the root of the file system)",
+         [] {
+             setenv("APPDATA", "", 1);
+             unsetenv("XDG_DATA_HOME");
+             unsetenv("HOME");
+         },
+         std::nullopt,
+         [] { return Lines{out("Play"), out("start"), err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")}; }},
         {"instance of two dots", [] { set_profile("..", "https://x/", "1"); },
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ..",
          [] { return Lines{out("Play"), out("start")}; }},

@@ -5,5 +5,5 @@ if(QUORVEL_BUILD_SHELL)
   find_program(QUORVEL_NODE node REQUIRED)
   add_test(NAME page COMMAND ${QUORVEL_NODE} --test page.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(page PROPERTIES LABELS page TIMEOUT 300)
+  set_tests_properties(page PROPERTIES LABELS page TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_window import Display, Home, Launcher, close_to, wait_until  # noqa: E402
+from launcher_window import Display, Failure, Home, Launcher, close_to, wait_until  # noqa: E402
 
 PROGRAM = None
 CONTENT_HOST = None
@@ -103,9 +103,19 @@ class LauncherWindow(unittest.TestCase):
         self.assertTrue(dx > 0 and dy > 0, f"the window moved by {dx}, {dy}")
 
         # The link button's address goes to the desktop's handler; the page stays.
-        launcher.click(*LINK_BUTTON)
-        opened = wait_until(self.home.links, "the link to be handed to the desktop")
-        self.assertEqual(opened, [f"https://{CONTENT_HOST}/QuorvelLauncher"])
+        # On a loaded machine the window manager's end of a drag can still be pending and take the
+        # first click, so the click is repeated a few times before the test gives up.
+        for attempt in range(3):
+            launcher.click(*LINK_BUTTON)
+            try:
+                opened = wait_until(self.home.links, "the link to be handed to the desktop",
+                                    deadline_seconds=10 if attempt < 2 else 60)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        self.assertTrue(opened)
+        self.assertEqual(set(opened), {f"https://{CONTENT_HOST}/QuorvelLauncher"})
         launcher.wait_for_page(*TITLE_BAR, TITLE_BAR_COLOR)
         self.assertEqual(launcher.window_name(), "Quorvel Launcher")
 

@@ -4,9 +4,10 @@ if(NOT QUORVEL_BUILD_SHELL)
 endif()
 
 add_test(NAME window
-         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_window.py
+         COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_window.py
                  $<TARGET_FILE:quorvel-launcher> ${QUORVEL_CONTENT_HOST})
-set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
+# Browser engines are heavy on two cores: the page and window tests run one at a time.
+set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE)
 
 # A key typed into the page themes it: the loopback program against an HTTPS server the test runs on
 # the program's fixed port, with a CA it makes where the program looks for it. Tests that take that
@@ -14,5 +15,5 @@ set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
 add_test(NAME window_instance_key
          COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_instance_key.py
                  $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca)
-set_tests_properties(window_instance_key PROPERTIES LABELS window TIMEOUT 300
+set_tests_properties(window_instance_key PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE
                      RESOURCE_LOCK loopback_content_port)
