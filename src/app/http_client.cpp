@@ -80,7 +80,6 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     // No limit on a transfer's length (a modpack may take long), but a peer that accepts and then
     // sends nothing for a minute is given up on, so no command waits for ever.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
