@@ -5,88 +5,12 @@
 #include <cstdint>
 
 #include "app/http_client.hpp"
+#include "app/utf8.hpp"
 
 namespace quorvel::http {
 namespace {
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr char32_t replacement = 0xFFFD;
-
-// UTF-8 with each maximal malformed subpart replaced by one U+FFFD (the WHATWG decoder's rule).
-std::string decode_utf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        int needed = 0;
-        unsigned char lower = 0x80, upper = 0xBF;
-        char32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            needed = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0) lower = 0xA0;
-            if (b == 0xED) upper = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            needed = 3;
-            cp = b & 0x07;
-            if (b == 0xF0) lower = 0x90;
-            if (b == 0xF4) upper = 0x8F;
-        } else {
-            append_utf8(out, replacement);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < needed; ++k, ++j) {
-            if (j >= in.size()) {
-                ok = false;
-                break;
-            }
-            auto c = static_cast<unsigned char>(in[j]);
-            if (c < lower || c > upper) {
-                ok = false;
-                break;
-            }
-            lower = 0x80;
-            upper = 0xBF;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok) {
-            out.append(in.substr(i, j - i));
-        } else {
-            append_utf8(out, replacement);
-        }
-        i = j;
-    }
-    return out;
-}
 
 // windows-1252, which is also what the Web means by "iso-8859-1", "latin1" and "us-ascii".
 constexpr std::array<char16_t, 32> cp1252_high = {
@@ -98,9 +22,9 @@ std::string decode_cp1252(std::string_view in) {
     std::string out;
     for (unsigned char c : in) {
         if (c >= 0x80 && c < 0xA0)
-            append_utf8(out, cp1252_high[c - 0x80]);
+            utf8::append(out, cp1252_high[c - 0x80]);
         else
-            append_utf8(out, c);
+            utf8::append(out, c);
     }
     return out;
 }
@@ -120,18 +44,18 @@ std::string decode_utf16(std::string_view in, bool big_endian) {
                 char16_t low = unit(i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     i += 2;
-                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                    utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                     continue;
                 }
             }
-            append_utf8(out, replacement);
+            utf8::append(out, replacement);
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            append_utf8(out, replacement);
+            utf8::append(out, replacement);
         } else {
-            append_utf8(out, u);
+            utf8::append(out, u);
         }
     }
-    if (i < in.size()) append_utf8(out, replacement);
+    if (i < in.size()) utf8::append(out, replacement);
     return out;
 }
 
@@ -166,7 +90,7 @@ std::string decode_text(std::string_view bytes, std::string_view content_type) {
     if (charset == "utf-16be") return decode_utf16(bytes, true);
     // UTF-8, and any label we do not know.
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return decode_utf8(bytes);
+    return utf8::replace_malformed(bytes);
 }
 
 std::string reason_phrase(long status) {

@@ -7,40 +7,11 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/utf8.hpp"
 #include "platform/paths.hpp"
 
 namespace quorvel {
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    auto continuation = [&](std::size_t at) { return at < text.size() && (byte(at) & 0xC0) == 0x80; };
-    while (i < text.size()) {
-        unsigned char lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            if (!continuation(i + 1)) return false;
-            i += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            if (!continuation(i + 1) || !continuation(i + 2)) return false;
-            unsigned char second = byte(i + 1);
-            if (lead == 0xE0 && second < 0xA0) return false;  // overlong
-            if (lead == 0xED && second > 0x9F) return false;  // surrogate
-            i += 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
-            unsigned char second = byte(i + 1);
-            if (lead == 0xF0 && second < 0x90) return false;  // overlong
-            if (lead == 0xF4 && second > 0x8F) return false;  // past U+10FFFF
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The 25 code points with the Unicode White_Space property, UTF-8 encoded.
 constexpr std::array<std::string_view, 25> white_space{
@@ -65,7 +36,7 @@ Result<std::string> read_marker(std::string_view marker_path) {
     if (!file) return fail(std::generic_category().message(errno ? errno : EIO));
     std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) return fail(std::generic_category().message(errno ? errno : EIO));
-    if (!is_valid_utf8(content)) return fail("stream did not contain valid UTF-8");
+    if (!utf8::is_valid(content)) return fail("stream did not contain valid UTF-8");
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -15,40 +16,6 @@ bool attributes_readable(const fs::path& path) {
     std::error_code ec;
     auto status = fs::status(path, ec);
     return !ec && fs::exists(status);
-}
-
-bool is_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int more;
-        unsigned char lower = 0x80, upper = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0) lower = 0xA0;
-            if (b == 0xED) upper = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0) lower = 0x90;
-            if (b == 0xF4) upper = 0x8F;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= text.size()) return false;
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if (c < lower || c > upper) return false;
-            lower = 0x80;
-            upper = 0xBF;
-        }
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
 }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest names the
@@ -80,7 +47,7 @@ Result<std::optional<nlohmann::json>> load_config(const fs::path& file) {
     if (!attributes_readable(file)) return std::optional<nlohmann::json>{};
     auto bytes = platform::read_file(file);
     if (!bytes) return std::unexpected(bytes.error());
-    if (!is_utf8(*bytes)) return fail("config.json is not valid UTF-8 text");
+    if (!utf8::is_valid(*bytes)) return fail("config.json is not valid UTF-8 text");
     try {
         return std::optional<nlohmann::json>(nlohmann::json::parse(*bytes));
     } catch (const nlohmann::json::exception& e) {
