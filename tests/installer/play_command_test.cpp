@@ -3,7 +3,7 @@
 
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
-#include "presence/fake_discord.hpp"
+#include "support/fake_discord.hpp"
 #include "presence/presence_updates.hpp"
 
 namespace quorvel::test {

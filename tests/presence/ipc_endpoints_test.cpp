@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "fake_discord.hpp"
+#include "support/fake_discord.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_client.hpp"
 

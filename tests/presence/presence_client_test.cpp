@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "fake_discord.hpp"
+#include "support/fake_discord.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/rpc_messages.hpp"
 

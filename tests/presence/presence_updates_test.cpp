@@ -5,7 +5,7 @@
 #include "app/console.hpp"
 #include "app/settings.hpp"
 #include "app/start_time.hpp"
-#include "fake_discord.hpp"
+#include "support/fake_discord.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
