@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/error.hpp"
+
+// What installing a new version of the launcher needs from the system.
+
+namespace quorvel::platform {
+
+/// The update manifest's key for this build: the system's name, "-", the architecture
+/// ("linux-x86_64", "windows-x86_64").
+std::string update_platform_key();
+
+/// The file the launcher runs from when it runs as an AppImage ($APPIMAGE); nothing otherwise.
+std::optional<std::filesystem::path> running_app_image();
+
+/// A folder for downloaded update packages ($XDG_CACHE_HOME, else $HOME/.cache); nothing when
+/// the system gives none.
+std::optional<std::filesystem::path> user_cache_dir();
+
+/// Makes `replacement` executable (mode 0755) and renames it over `target` in one step, so the
+/// target is either the old file or the whole new one. Both must be in the same folder.
+Result<> replace_with_executable(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+/// Starts `program` with no arguments as a process of its own, not waited for.
+Result<> start_detached(const std::filesystem::path& program);
+
+/// Hands `file` to the desktop's default handler for its type (a ".deb" opens in the desktop's
+/// package installer). Fails with the desktop's text when no handler takes it.
+Result<> open_with_default_handler(const std::filesystem::path& file);
+
+}  // namespace quorvel::platform

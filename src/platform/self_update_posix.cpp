@@ -1,0 +1,106 @@
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/self_update.hpp"
+
+extern char** environ;
+
+namespace quorvel::platform {
+namespace {
+
+std::string system_text(int error_number) { return std::system_category().message(error_number); }
+
+std::optional<std::string> non_empty_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+std::string update_platform_key() {
+#if defined(__x86_64__)
+    return "linux-x86_64";
+#elif defined(__aarch64__)
+    return "linux-aarch64";
+#elif defined(__i386__)
+    return "linux-i686";
+#else
+    return "linux-unknown";
+#endif
+}
+
+std::optional<std::filesystem::path> running_app_image() {
+    auto image = non_empty_env("APPIMAGE");
+    if (!image) return std::nullopt;
+    return std::filesystem::path(*image);
+}
+
+std::optional<std::filesystem::path> user_cache_dir() {
+    if (auto cache = non_empty_env("XDG_CACHE_HOME"); cache && cache->starts_with('/')) return std::filesystem::path(*cache);
+    if (auto home = non_empty_env("HOME")) return std::filesystem::path(*home) / ".cache";
+    return std::nullopt;
+}
+
+Result<> replace_with_executable(const std::filesystem::path& replacement, const std::filesystem::path& target) {
+    if (::chmod(replacement.c_str(), 0755) != 0) return fail(system_text(errno));
+    if (::rename(replacement.c_str(), target.c_str()) != 0) return fail(system_text(errno));
+    // The rename lasts only once the folder's entry is on the disk.
+    int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+Result<> start_detached(const std::filesystem::path& program) {
+    std::string program_text = program.string();
+    char* argv[] = {program_text.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(system_text(error));
+    if (int error = posix_spawnattr_init(&attributes); error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return fail(system_text(error));
+    }
+    // The new launcher starts as if the user had started it: only the standard streams, every
+    // signal at its default and none blocked, in a session of its own so it outlives this one.
+    sigset_t defaults, empty;
+    sigfillset(&defaults);
+    sigemptyset(&empty);
+    int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &empty);
+    if (error == 0)
+        error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return fail(system_text(error));
+    return {};
+}
+
+Result<> open_with_default_handler(const std::filesystem::path& file) {
+    GFile* gfile = g_file_new_for_path(file.c_str());
+    char* uri = g_file_get_uri(gfile);
+    g_object_unref(gfile);
+    GError* error = nullptr;
+    gboolean opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (opened) return {};
+    std::string text = error ? error->message : "no application opens this file";
+    if (error) g_error_free(error);
+    return fail(text);
+}
+
+}  // namespace quorvel::platform

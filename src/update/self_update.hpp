@@ -1,0 +1,58 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/error.hpp"
+#include "update/minisign.hpp"
+#include "update/update_manifest.hpp"
+#include "update/update_prompt.hpp"
+
+// The launcher's own update: ask the content server for a newer version, ask the user, download
+// the package, verify its minisign signature, install it.
+
+namespace quorvel::update {
+
+struct UpdateSettings {
+    std::string manifest_url;        // "https://<content_host>/launcher/update.json"
+    std::string public_key_base64;   // base64 of a minisign public-key file; empty: no updates
+    std::string product_name;
+    std::string current_version;
+    std::string platform_key;        // "linux-x86_64"
+    std::optional<std::filesystem::path> running_image;    // an AppImage is replaced in place
+    std::optional<std::filesystem::path> download_folder;  // otherwise packages land here
+};
+
+/// This build's settings and this system's places.
+UpdateSettings update_settings_of_this_build();
+
+/// What the check needs from the window: every member is called from the checking task.
+struct UpdateUi {
+    /// Shows the yes/no prompt and blocks until the user answers; true for yes.
+    std::function<bool(const UpdatePrompt&)> ask;
+    /// Hands a verified package to the desktop.
+    std::function<Result<>(const std::filesystem::path&)> open_package;
+    /// Ends the program with status 0 once the new version has been started.
+    std::function<void()> end_program;
+};
+
+/// Fetches and reads the manifest. Nothing when no newer version is offered (a 204 answer too).
+Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settings);
+
+/// Streams `url` into `file` (created or emptied). Fails with "download failed: …".
+Result<> download_package(const std::string& url, const std::filesystem::path& file);
+
+/// Downloads the offer's package, verifies it against `key` and installs it: an AppImage is
+/// replaced and restarted (then `end_program`), any other package goes to `open_package`. A
+/// package that fails verification is deleted, never opened or run.
+Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings, const UpdateUi& ui);
+
+/// The whole background check: at most one prompt. A fault is one line on standard error and
+/// the launcher goes on; "no" and "no newer version" print nothing.
+void run_update_check(const UpdateSettings& settings, const UpdateUi& ui);
+
+/// The line printed at start-up when this build can never install an update; nothing otherwise.
+std::optional<std::string> update_check_disabled_reason(const UpdateSettings& settings);
+
+}  // namespace quorvel::update

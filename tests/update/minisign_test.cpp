@@ -1,0 +1,138 @@
+#include "update/minisign.hpp"
+
+#include "minisign_tool.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using update::PublicKey;
+using update::Signature;
+
+class Minisign : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    MinisignKey key{folder.path / "ours"};
+    fs::path package = folder.path / "package.deb";
+
+    void SetUp() override { write_text(package, std::string("a package\0with every byte\xff", 27)); }
+
+    PublicKey public_key() const {
+        auto read = update::read_public_key(key.public_text());
+        EXPECT_TRUE(read) << read.error().text;
+        return read.value_or(PublicKey{});
+    }
+    static Signature signature_of(const std::string& text) {
+        auto read = update::read_signature(text);
+        EXPECT_TRUE(read) << read.error().text;
+        return read.value_or(Signature{});
+    }
+    Result<> verify(const std::string& signature_text) const {
+        return update::verify_file(public_key(), signature_of(signature_text), package);
+    }
+};
+
+TEST_F(Minisign, ToolSignaturesVerifyInBothForms) {
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+        std::string text = key.sign(package, legacy);
+        EXPECT_EQ(signature_of(text).prehashed, !legacy);
+        auto verified = verify(text);
+        EXPECT_TRUE(verified) << verified.error().text;
+    }
+}
+
+TEST_F(Minisign, AnyChangedByteIsRefusedWithItsReason) {
+    const std::string good = key.sign(package);
+    const std::string comment_line = "trusted comment: timestamp:1 file:x";
+    auto flip_in_line = [&](int line, std::size_t offset) {
+        // Changes one base64 character of line `line` (0-based) to another valid one.
+        std::string text = good;
+        std::size_t at = 0;
+        for (int i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+        char& c = text[at + offset];
+        c = c == 'A' ? 'B' : 'A';
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string signature;
+        bool flip_package;
+        std::string expected;
+    } cases[] = {
+        {"a byte of the package", good, true, "bad signature"},
+        {"the signature bytes", flip_in_line(1, 30), false, "bad signature"},
+        {"the trusted comment", [&] {
+             std::string text = good;
+             text.replace(text.find(comment_line), comment_line.size(), "trusted comment: timestamp:2 file:x");
+             return text;
+         }(), false, "bad trusted comment"},
+        {"the global signature", flip_in_line(3, 10), false, "bad trusted comment"},
+    };
+    std::string original = read_text(package);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = original;
+        if (c.flip_package) bytes[5] ^= 0x01;
+        write_text(package, bytes);
+        auto verified = verify(c.signature);
+        ASSERT_FALSE(verified);
+        EXPECT_EQ(verified.error().text, c.expected);
+    }
+}
+
+TEST_F(Minisign, AnotherKeysSignatureIsAWrongKeyId) {
+    MinisignKey other(folder.path / "other");
+    auto verified = verify(other.sign(package));
+    ASSERT_FALSE(verified);
+    auto theirs = update::read_public_key(other.public_text());
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(verified.error().text, "wrong key id: the package was signed with key " +
+                                         update::key_id_text(theirs->key_id) + ", the launcher trusts key " +
+                                         update::key_id_text(public_key().key_id));
+    // The id is printed the way the tool prints it in its public key's comment.
+    EXPECT_NE(other.public_text().find(update::key_id_text(theirs->key_id)), std::string::npos);
+}
+
+TEST_F(Minisign, WrittenFilesMatchTheToolsByteForByte) {
+    auto first_line_comment = [](const std::string& text) {
+        return text.substr(std::string("untrusted comment: ").size(), text.find('\n') - 19);
+    };
+    std::string public_text = key.public_text();
+    EXPECT_EQ(update::write_public_key(public_key(), first_line_comment(public_text)), public_text);
+    for (bool legacy : {false, true}) {
+        std::string text = key.sign(package, legacy);
+        EXPECT_EQ(update::write_signature(signature_of(text), first_line_comment(text)), text);
+    }
+}
+
+TEST_F(Minisign, MalformedFilesAreRefused) {
+    std::string good = key.sign(package);
+    std::string pub = key.public_text();
+    struct Case {
+        const char* what;
+        std::string text;
+        bool is_key;
+    } cases[] = {
+        {"empty signature", "", false},
+        {"no trusted comment", good.substr(0, good.find("trusted comment:")), false},
+        {"signature line not base64", "untrusted comment: x\n!!!!\ntrusted comment: y\nAAAA\n", false},
+        {"unknown algorithm", [&] {
+             std::string text = good;
+             auto line = text.find('\n') + 1;
+             text.replace(line, 2, "SU");  // "ID" in place of "ED"
+             return text;
+         }(), false},
+        {"public key too short", "untrusted comment: x\nRWQ=\n", true},
+        {"public key without comment", pub.substr(pub.find('\n') + 1), true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.is_key)
+            EXPECT_FALSE(update::read_public_key(c.text));
+        else
+            EXPECT_FALSE(update::read_signature(c.text));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::test
