@@ -40,5 +40,17 @@ quorvel_launcher(quorvel-launcher quorvel_settings "${QUORVEL_CONTENT_HOST}")
 
 # The same program against a content server on loopback, for the window tests: they make the CA
 # file and run the server on this port.
-quorvel_settings(quorvel_settings_loopback "localhost:47813" "${CMAKE_BINARY_DIR}/loopback-ca/ca.pem")
+# It trusts an update key made here once (no password), so the window tests can sign packages.
+set(loopback_update_key ${CMAKE_BINARY_DIR}/loopback-update-key)
+if(NOT EXISTS ${loopback_update_key}/key.pub)
+  find_program(MINISIGN_EXECUTABLE minisign REQUIRED)
+  file(MAKE_DIRECTORY ${loopback_update_key})
+  execute_process(COMMAND ${MINISIGN_EXECUTABLE} -G -W -p ${loopback_update_key}/key.pub -s ${loopback_update_key}/key.sec
+                  INPUT_FILE /dev/null OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
+# base64 of the key file's text, as QUORVEL_UPDATER_PUBKEY takes it.
+execute_process(COMMAND base64 -w0 ${loopback_update_key}/key.pub OUTPUT_VARIABLE loopback_public_key
+                COMMAND_ERROR_IS_FATAL ANY)
+quorvel_settings(quorvel_settings_loopback "localhost:47813" "${CMAKE_BINARY_DIR}/loopback-ca/ca.pem"
+                 "${loopback_public_key}")
 quorvel_launcher(quorvel-launcher-loopback quorvel_settings_loopback "localhost:47813")

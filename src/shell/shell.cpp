@@ -13,6 +13,7 @@
 #include "shell/page_events.hpp"
 #include "shell/page_location.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/update_check.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_requests.hpp"
 
@@ -99,6 +100,7 @@ Result<> run(const CommandTable& table) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), events.get());
 
+    schedule_update_check(web_view, GTK_WINDOW(window));
     webkit_web_view_load_uri(web_view, start_address);
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));

@@ -17,3 +17,12 @@ add_test(NAME window_instance_key
                  $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca)
 set_tests_properties(window_instance_key PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE
                      RESOURCE_LOCK loopback_content_port)
+
+# The launcher's own update: the loopback program is offered a newer version signed with the update
+# key its build made; the prompt is answered "No" in one run and "Yes" in another.
+add_test(NAME window_update_prompt
+         COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_update_prompt.py
+                 $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca
+                 ${CMAKE_BINARY_DIR}/loopback-update-key ${QUORVEL_APP_ID})
+set_tests_properties(window_update_prompt PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE
+                     RESOURCE_LOCK loopback_content_port)
