@@ -17,7 +17,12 @@ void dispatch(const CommandTable& table, std::string name, nlohmann::json args, 
         reply(fail("command " + name + " not found"));
         return;
     }
-    task_pool().spawn([command, args = std::move(args), reply = std::move(reply)] {
+    auto pool = task_pool();
+    if (!pool) {
+        reply(std::unexpected(pool.error()));
+        return;
+    }
+    (*pool)->spawn([command, args = std::move(args), reply = std::move(reply)] {
         Result<nlohmann::json> outcome;
         try {
             outcome = (*command)(args);

@@ -1,17 +1,16 @@
 #include "app/task_pool.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <system_error>
 
 namespace quorvel {
 
-Result<TaskPool*> TaskPool::create(std::size_t initial_workers) {
-    auto* pool = new TaskPool();
+Result<std::unique_ptr<TaskPool>> TaskPool::create(std::size_t initial_workers) {
+    std::unique_ptr<TaskPool> pool(new TaskPool());
     try {
         std::lock_guard lock(pool->mutex_);
         for (std::size_t i = 0; i < initial_workers; ++i) pool->start_worker();
     } catch (const std::system_error& e) {
-        delete pool;
         return fail(e.what());
     }
     return pool;
@@ -62,20 +61,25 @@ TaskPool::~TaskPool() {
 }
 
 namespace {
-std::atomic<TaskPool*> installed{nullptr};
+// The process-wide pool is never destroyed: a `play` may still be waiting for its game when the
+// process ends, and destroying the pool would wait for it.
+std::mutex installed_mutex;
+TaskPool* installed = nullptr;  // guarded by installed_mutex; owned for the life of the process
+}  // namespace
+
+void install_task_pool(std::unique_ptr<TaskPool> pool) {
+    std::lock_guard lock(installed_mutex);
+    installed = pool.release();
 }
 
-void install_task_pool(TaskPool* pool) { installed.store(pool); }
-
-TaskPool& task_pool() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!installed.load()) {
-            auto pool = TaskPool::create(std::max(2u, std::thread::hardware_concurrency()));
-            if (pool) installed.store(*pool);
-        }
-    });
-    return *installed.load();
+Result<TaskPool*> task_pool() {
+    std::lock_guard lock(installed_mutex);
+    if (!installed) {
+        auto pool = TaskPool::create(std::max(2u, std::thread::hardware_concurrency()));
+        if (!pool) return std::unexpected(pool.error());
+        installed = pool->release();
+    }
+    return installed;
 }
 
 }  // namespace quorvel

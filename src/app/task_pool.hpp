@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,7 +19,7 @@ namespace quorvel {
 class TaskPool {
 public:
     /// Starts `initial_workers` workers; fails with the system's reason when a thread cannot start.
-    static Result<TaskPool*> create(std::size_t initial_workers);
+    static Result<std::unique_ptr<TaskPool>> create(std::size_t initial_workers);
 
     void spawn(std::function<void()> task);
 
@@ -37,8 +38,10 @@ private:
     std::vector<std::thread> workers_;
 };
 
-/// The process-wide pool, created at start-up (`install_task_pool`) or on first use.
-TaskPool& task_pool();
-void install_task_pool(TaskPool* pool);
+/// The process-wide pool: the one start-up installed, else one made on first use. Fails with the
+/// system's reason when none could be made (a later call tries again). Thread-safe.
+Result<TaskPool*> task_pool();
+/// Makes `pool` the process-wide pool for the rest of the process. Call before any `task_pool()`.
+void install_task_pool(std::unique_ptr<TaskPool> pool);
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "app/console.hpp"
 #include "app/task_pool.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/window_requests.hpp"
@@ -42,7 +43,12 @@ update::UpdateUi window_ui() {
 }
 
 gboolean start_check(gpointer) {
-    task_pool().spawn([] { update::run_update_check(update::update_settings_of_this_build(), window_ui()); });
+    auto pool = task_pool();
+    if (!pool) {
+        console::err("Sin actualización: " + pool.error().text);
+        return G_SOURCE_REMOVE;
+    }
+    (*pool)->spawn([] { update::run_update_check(update::update_settings_of_this_build(), window_ui()); });
     return G_SOURCE_REMOVE;
 }
 
