@@ -34,6 +34,16 @@ bool write_all(SSL* ssl, const char* data, std::size_t size) {
 
 bool write_all(SSL* ssl, const std::string& text) { return write_all(ssl, text.data(), text.size()); }
 
+// Holds a connection open, sending nothing, until the client hangs up or the server stops.
+void wait_for_hang_up(SSL* ssl, int fd, const std::atomic<bool>& stopping) {
+    while (!stopping) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char byte;
+        if (SSL_read(ssl, &byte, 1) <= 0) return;
+    }
+}
+
 std::string reason(int status) {
     switch (status) {
         case 200: return "OK";
@@ -181,6 +191,7 @@ void HttpsServer::serve(int fd) {
             std::string head = "HTTP/1.1 " + std::to_string(answer->status) + " " + reason(answer->status) + "\r\n";
             if (!answer->content_type.empty()) head += "Content-Type: " + answer->content_type + "\r\n";
             head += "Connection: close\r\n";
+            for (const auto& line : answer->headers) head += line + "\r\n";
             if (answer->chunked) {
                 head += "Transfer-Encoding: chunked\r\n\r\n";
                 std::ostringstream chunk;
@@ -189,7 +200,7 @@ void HttpsServer::serve(int fd) {
                     auto piece = body.substr(at, 65536);
                     chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
                 }
-                chunk << "0\r\n\r\n";
+                if (!answer->cut_chunked) chunk << "0\r\n\r\n";
                 write_all(ssl, head + chunk.str());
             } else {
                 auto length = answer->announced_length >= 0 ? static_cast<std::uint64_t>(answer->announced_length)
@@ -198,6 +209,7 @@ void HttpsServer::serve(int fd) {
                 if (method == "HEAD") write_all(ssl, head);
                 else write_all(ssl, head + answer->body);
             }
+            if (answer->stall) wait_for_hang_up(ssl, fd, stopping_);
         }
         SSL_shutdown(ssl);
     }

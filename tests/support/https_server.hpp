@@ -32,6 +32,13 @@ struct Route {
     std::int64_t announced_length = -1;
     /// Called before the answer is sent (to hold a request back, for example).
     std::function<void()> before_answer;
+    /// Extra header lines, each "Name: value" (a redirect's Location, for example).
+    std::vector<std::string> headers;
+    /// Chunked only: close the connection before the last chunk, so the body breaks off.
+    bool cut_chunked = false;
+    /// After what was to be sent, send nothing more and keep the connection open until the client
+    /// hangs up or the server stops (a peer that stalls).
+    bool stall = false;
 };
 
 /// A real HTTPS server on 127.0.0.1 with a free port, answering GET requests from a route table.
