@@ -7,7 +7,8 @@
 namespace quorvel::settings {
 
 inline constexpr const char* product_name = "Quorvel Launcher";
-inline constexpr const char* version = "1.4.0";
+/// The program's semantic version: the project's own, from the build.
+inline constexpr const char* version = QUORVEL_VERSION;
 
 /// Host name (and optional ":port") of the content server.
 std::string content_host();
