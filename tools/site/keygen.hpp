@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+
+#include "app/error.hpp"
+
+namespace quorvel::site {
+
+/// Writes a new key pair: the secret-key file (readable by its owner only) and the public-key
+/// file. Refuses to replace an existing secret key unless `force`. Prints the launcher setting.
+Result<> keygen(const std::filesystem::path& secret_file, const std::filesystem::path& public_file, bool force);
+
+}  // namespace quorvel::site

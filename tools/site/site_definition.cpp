@@ -1,0 +1,192 @@
+#include "site_definition.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "site_names.hpp"
+
+namespace quorvel::site {
+namespace {
+
+using nlohmann::json;
+
+// Reads one object's members, refusing the ones it does not know: a misspelt member would
+// otherwise be dropped without a word.
+class Members {
+public:
+    Members(const json& object, std::string where) : object_(object), where_(std::move(where)) {}
+
+    Result<std::string> text(const std::string& name, std::optional<std::string> fallback = std::nullopt) {
+        seen_.insert(name);
+        auto it = object_.find(name);
+        if (it == object_.end()) {
+            if (fallback) return *fallback;
+            return fail(where_ + ": the member \"" + name + "\" is missing");
+        }
+        if (!it->is_string()) return fail(where_ + ": \"" + name + "\" must be a text");
+        return it->get<std::string>();
+    }
+
+    Result<bool> boolean(const std::string& name, bool fallback) {
+        seen_.insert(name);
+        auto it = object_.find(name);
+        if (it == object_.end()) return fallback;
+        if (!it->is_boolean()) return fail(where_ + ": \"" + name + "\" must be true or false");
+        return it->get<bool>();
+    }
+
+    Result<const json*> array(const std::string& name) {
+        seen_.insert(name);
+        auto it = object_.find(name);
+        if (it == object_.end() || !it->is_array() || it->empty())
+            return fail(where_ + ": \"" + name + "\" must be a list with at least one item");
+        return &*it;
+    }
+
+    Result<> no_others() const {
+        for (const auto& [name, value] : object_.items())
+            if (!seen_.contains(name)) return fail(where_ + ": unknown member \"" + name + "\"");
+        return {};
+    }
+
+private:
+    const json& object_;
+    std::string where_;
+    std::set<std::string> seen_;
+};
+
+#define TRY_ASSIGN(target, expression)                                  \
+    do {                                                                \
+        auto value_ = (expression);                                     \
+        if (!value_) return std::unexpected(std::move(value_.error())); \
+        target = std::move(*value_);                                    \
+    } while (false)
+
+Result<json> parse_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot read " + file.string());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        return fail(file.string() + ": " + e.what());
+    }
+}
+
+// "/path" is an address on the content host; anything else is used as written.
+std::string on_host(const std::string& value, const std::string& host) {
+    return value.starts_with("/") ? "https://" + host + value : value;
+}
+
+Result<VersionSource> read_version(const json& item, const std::filesystem::path& site_folder, const std::string& where) {
+    if (!item.is_object()) return fail(where + ": each version must be an object");
+    Members m(item, where);
+    VersionSource version;
+    TRY_ASSIGN(version.version, m.text("version"));
+    std::string folder;
+    TRY_ASSIGN(folder, m.text("folder"));
+    if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());
+    if (!is_plain_segment(version.version))
+        return fail(where + ": the version \"" + version.version +
+                    "\" must be letters, digits, \".\", \"_\" or \"-\" (it becomes part of an address)");
+    version.folder = site_folder / folder;
+    if (!std::filesystem::is_directory(version.folder))
+        return fail(where + ": the folder " + version.folder.string() + " does not exist");
+    return version;
+}
+
+Result<InstanceSource> read_instance(const json& item, const std::filesystem::path& site_folder, const std::string& host,
+                                     std::set<std::string>& keys_seen) {
+    if (!item.is_object()) return fail("site.json: each instance must be an object");
+    InstanceSource instance;
+    {
+        Members first(item, "site.json: an instance");
+        TRY_ASSIGN(instance.instance, first.text("instance"));
+    }
+    const std::string where = "instance \"" + instance.instance + "\"";
+    if (auto problem = instance_name_problem(instance.instance)) return fail(where + ": " + *problem);
+
+    Members m(item, where);
+    (void)m.text("instance");
+    std::string web;
+    TRY_ASSIGN(web, m.text("web", "/packs/" + percent_encode(instance.instance) + "/"));
+    instance.web = on_host(web, host);
+    if (auto problem = web_address_problem(instance.web))
+        return fail(where + ": the web address \"" + instance.web + "\" " + problem->reason);
+    TRY_ASSIGN(instance.color, m.text("color"));
+    TRY_ASSIGN(instance.presence, m.text("presence"));
+    std::string background;
+    TRY_ASSIGN(background, m.text("background"));
+    instance.background = on_host(background, host);
+    TRY_ASSIGN(instance.large_image, m.text("large_image"));
+    TRY_ASSIGN(instance.small_image, m.text("small_image"));
+
+    const json* versions = nullptr;
+    TRY_ASSIGN(versions, m.array("versions"));
+    std::set<std::string> version_names;
+    for (const json& v : *versions) {
+        VersionSource version;
+        TRY_ASSIGN(version, read_version(v, site_folder, where + ", a version"));
+        if (!version_names.insert(version.version).second)
+            return fail(where + ": the version \"" + version.version + "\" is listed twice");
+        instance.versions.push_back(std::move(version));
+    }
+
+    const json* keys = nullptr;
+    TRY_ASSIGN(keys, m.array("keys"));
+    for (const json& k : *keys) {
+        if (!k.is_object()) return fail(where + ": each key must be an object");
+        Members km(k, where + ", a key");
+        KeySource key;
+        TRY_ASSIGN(key.key, km.text("key"));
+        TRY_ASSIGN(key.version, km.text("version", instance.versions.back().version));
+        TRY_ASSIGN(key.mode, km.boolean("mode", true));
+        TRY_ASSIGN(key.text, km.text("text", ""));
+        if (auto checked = km.no_others(); !checked) return std::unexpected(checked.error());
+        if (!is_plain_segment(key.key))
+            return fail(where + ": the key \"" + key.key +
+                        "\" must be letters, digits, \".\", \"_\", \"-\" or \"~\" (it becomes part of an address)");
+        if (!keys_seen.insert(key.key).second) return fail("the key \"" + key.key + "\" is given twice");
+        if (!version_names.contains(key.version))
+            return fail(where + ": the key \"" + key.key + "\" names the version \"" + key.version + "\", which is not listed");
+        instance.keys.push_back(std::move(key));
+    }
+    if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());
+    return instance;
+}
+
+}  // namespace
+
+Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const std::string& content_host_override) {
+    json document;
+    TRY_ASSIGN(document, parse_file(site_folder / "site.json"));
+    if (!document.is_object()) return fail("site.json must hold one object");
+    Members m(document, "site.json");
+    SiteDefinition site;
+    TRY_ASSIGN(site.content_host, m.text("content_host"));
+    if (!content_host_override.empty()) site.content_host = content_host_override;
+    if (site.content_host.empty() || site.content_host.find_first_of("/ \\@?#") != std::string::npos)
+        return fail("site.json: the content host \"" + site.content_host + "\" must be a host name with an optional :port");
+    std::string static_folder;
+    TRY_ASSIGN(static_folder, m.text("static", ""));
+    if (!static_folder.empty()) {
+        site.static_folder = site_folder / static_folder;
+        if (!std::filesystem::is_directory(*site.static_folder))
+            return fail("site.json: the static folder " + site.static_folder->string() + " does not exist");
+    }
+    const json* instances = nullptr;
+    TRY_ASSIGN(instances, m.array("instances"));
+    if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());
+    std::set<std::string> keys_seen;
+    for (const json& item : *instances) {
+        InstanceSource instance;
+        TRY_ASSIGN(instance, read_instance(item, site_folder, site.content_host, keys_seen));
+        site.instances.push_back(std::move(instance));
+    }
+    return site;
+}
+
+}  // namespace quorvel::site

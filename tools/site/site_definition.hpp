@@ -1,0 +1,49 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/error.hpp"
+
+// A site folder's "site.json": the content host, the folder served as it is, and per instance its
+// profile fields, its versions (oldest first) and the keys that show it.
+
+namespace quorvel::site {
+
+struct VersionSource {
+    std::string version;             // the marker's text and the last segment of its `web`
+    std::filesystem::path folder;    // a plain tree of files with mc.exe at its top
+};
+
+struct KeySource {
+    std::string key;
+    std::string version;             // pinned version; the newest when site.json names none
+    bool mode = true;
+    std::string text;
+};
+
+struct InstanceSource {
+    std::string instance;
+    std::string web;                 // base address; each version lives under web + version + "/"
+    std::string color;
+    std::string presence;
+    std::string background;
+    std::string large_image;
+    std::string small_image;
+    std::vector<VersionSource> versions;
+    std::vector<KeySource> keys;
+};
+
+struct SiteDefinition {
+    std::string content_host;
+    std::optional<std::filesystem::path> static_folder;
+    std::vector<InstanceSource> instances;
+};
+
+/// Reads SITE/site.json. Folders are resolved against SITE; addresses given as "/path" are put on
+/// `content_host` (replaced by `content_host_override` when that is not empty). Fails with a
+/// sentence naming the member or value that is wrong.
+Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const std::string& content_host_override = "");
+
+}  // namespace quorvel::site

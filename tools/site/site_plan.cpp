@@ -1,0 +1,84 @@
+#include "site_plan.hpp"
+
+#include <map>
+#include <set>
+
+namespace quorvel::site {
+namespace {
+
+std::string list(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += "\n  " + name;
+    return text;
+}
+
+Result<> plan_version(const std::vector<VersionPlan>& earlier, VersionPlan& plan, const std::string& where) {
+    std::set<std::string> removed;
+    std::vector<std::string> folder_turned_file;
+    for (const VersionPlan& before : earlier) {
+        for (const auto& [path, file] : before.tree.files)
+            if (!plan.tree.files.contains(path)) removed.insert(path);
+        for (const auto& folder : before.tree.folders)
+            if (plan.tree.files.contains(folder)) folder_turned_file.push_back(folder);
+    }
+    if (!folder_turned_file.empty())
+        return fail(where + " has files where version(s) before it have folders; the launcher cannot replace a folder "
+                            "with a file:" + list(folder_turned_file));
+    plan.removed.assign(removed.begin(), removed.end());
+    if (plan.removed.size() > cleanup_lines)
+        return fail(where + " removes " + std::to_string(plan.removed.size()) +
+                    " files since the oldest version listed, and the launcher's clean-up list holds five:" +
+                    list(plan.removed) + "\nList fewer earlier versions, or spread the removals over more versions.");
+
+    for (const auto& [path, file] : plan.tree.files) {
+        bool same_everywhere = !earlier.empty();
+        for (const VersionPlan& before : earlier) {
+            auto it = before.tree.files.find(path);
+            if (it == before.tree.files.end() || it->second.digest != file.digest ||
+                it->second.executable != file.executable) {
+                same_everywhere = false;
+                break;
+            }
+        }
+        if (!same_everywhere) plan.update_files.push_back(path);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
+    std::vector<InstancePlan> plans;
+    std::map<std::string, std::string> served_by;  // served folder -> which version uses it
+    for (const InstanceSource& instance : site.instances) {
+        InstancePlan plan{&instance, {}};
+        for (const VersionSource& source : instance.versions) {
+            const std::string where = "instance \"" + instance.instance + "\", version " + source.version;
+            VersionPlan version;
+            version.version = source.version;
+            version.web = instance.web + source.version + "/";
+            version.served = served_path(version.web);
+            auto [it, fresh] = served_by.emplace(version.served.folder, where);
+            if (!fresh) return fail(where + " and " + it->second + " share the address " + version.web);
+            auto tree = scan_tree(source.folder);
+            if (!tree) return fail(where + ": " + tree.error().text);
+            version.tree = std::move(*tree);
+            if (version.tree.files.contains(cleanup_padding))
+                return fail(where + ": the file name " + std::string(cleanup_padding) +
+                            " is reserved (it pads the clean-up list)");
+            if (auto planned = plan_version(plan.versions, version, where); !planned)
+                return std::unexpected(planned.error());
+            plan.versions.push_back(std::move(version));
+        }
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+std::string cleanup_list_text(const std::vector<std::string>& removed) {
+    std::string text;
+    for (std::size_t i = 0; i < cleanup_lines; ++i) text += (i < removed.size() ? removed[i] : cleanup_padding) + "\n";
+    return text;
+}
+
+}  // namespace quorvel::site

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/error.hpp"
+#include "site_definition.hpp"
+#include "site_names.hpp"
+#include "version_tree.hpp"
+
+// What each version of each instance must hold on the server. Players skip versions and the
+// launcher applies one update archive over whatever it has, so every version's update archive
+// and clean-up list are made against all the earlier versions the site still lists.
+
+namespace quorvel::site {
+
+/// The launcher reads exactly this many lines of a clean-up list.
+inline constexpr std::size_t cleanup_lines = 5;
+/// Fills the clean-up list's unused lines: a file name no version may hold, so its removal finds
+/// nothing (never empty: an empty line names the instance folder itself).
+inline constexpr const char* cleanup_padding = "quorvel-sin-archivo";
+
+struct VersionPlan {
+    std::string version;
+    std::string web;             // the profile's `web` for this version
+    ServedPath served;           // where its three files go in the served tree
+    VersionTree tree;
+    std::vector<std::string> update_files;  // added or changed since any earlier listed version
+    std::vector<std::string> removed;       // files of earlier listed versions this one lacks
+};
+
+struct InstancePlan {
+    const InstanceSource* source = nullptr;
+    std::vector<VersionPlan> versions;  // oldest first
+};
+
+/// Reads every version folder and works out the archives' contents. Fails, naming the files,
+/// when a version removes more than five files, turns a folder into a file, or holds a name the
+/// launcher cannot carry.
+Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site);
+
+/// The five lines of a version's clean-up list, each ended by a line feed.
+std::string cleanup_list_text(const std::vector<std::string>& removed);
+
+}  // namespace quorvel::site

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/error.hpp"
+
+// One version folder as the launcher will receive it: its files and folders by relative path.
+
+namespace quorvel::site {
+
+struct TreeFile {
+    std::filesystem::path source;
+    std::uint64_t size = 0;
+    bool executable = false;
+    std::string digest;  // BLAKE2b-256 of the content
+};
+
+struct VersionTree {
+    std::set<std::string> folders;              // "minecraft", "minecraft/mods"
+    std::map<std::string, TreeFile> files;      // "mc.exe", "minecraft/mods/a.jar"
+};
+
+/// The path of the version marker inside an instance; the build writes it, a tree may not.
+inline constexpr const char* marker_path = "minecraft/versioncl.txt";
+/// The file the launcher starts.
+inline constexpr const char* game_launcher = "mc.exe";
+
+/// Reads a version folder. Fails, naming every offending file, when the tree holds a name the
+/// launcher cannot carry, a link or another non-regular file, its own version marker, or no mc.exe.
+Result<VersionTree> scan_tree(const std::filesystem::path& folder);
+
+}  // namespace quorvel::site
