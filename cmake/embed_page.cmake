@@ -1,16 +1,13 @@
 # Builds the program's copy of the page: puts the content host in place of its placeholder,
 # compresses each file with Brotli and writes the results as C++ byte arrays.
 # Run with -DPAGE_DIR= -DCONTENT_HOST= -DBROTLI= -DWORK_DIR= -DOUTPUT= -P embed_page.cmake
-set(assets
-  "index.html|/index.html|text/html"
-  "assets/index-5N0GgQ6u.js|/assets/index-5N0GgQ6u.js|text/javascript"
-  "assets/index-hf6TkAKs.css|/assets/index-hf6TkAKs.css|text/css")
+include(${CMAKE_CURRENT_LIST_DIR}/page_assets.cmake)
 
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(arrays "")
 set(table "")
 set(index 0)
-foreach(asset ${assets})
+foreach(asset ${QUORVEL_PAGE_ASSETS})
   string(REPLACE "|" ";" fields "${asset}")
   list(GET fields 0 file)
   list(GET fields 1 path)

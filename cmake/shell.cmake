@@ -16,8 +16,13 @@ endif()
 if(NOT DEFINED QUORVEL_PAGE_DIR)
   set(QUORVEL_PAGE_DIR ${CMAKE_SOURCE_DIR}/page)
 endif()
-set(page_files ${QUORVEL_PAGE_DIR}/index.html ${QUORVEL_PAGE_DIR}/assets/index-5N0GgQ6u.js
-               ${QUORVEL_PAGE_DIR}/assets/index-hf6TkAKs.css)
+include(${CMAKE_CURRENT_LIST_DIR}/page_assets.cmake)
+set(page_files)
+foreach(asset ${QUORVEL_PAGE_ASSETS})
+  string(REPLACE "|" ";" fields "${asset}")
+  list(GET fields 0 file)
+  list(APPEND page_files ${QUORVEL_PAGE_DIR}/${file})
+endforeach()
 
 # One program: the shell, quorvel_core, a settings library, and the page compressed with the
 # content host that settings library names. It lands at the top of the build folder.
@@ -28,7 +33,7 @@ function(quorvel_launcher target settings_target content_host)
     COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUORVEL_PAGE_DIR} -DCONTENT_HOST=${content_host}
             -DBROTLI=${BROTLI_EXECUTABLE} -DWORK_DIR=${CMAKE_BINARY_DIR}/generated/${target}-page
             -DOUTPUT=${page_source} -P ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake
-    DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake
+    DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake ${CMAKE_SOURCE_DIR}/cmake/page_assets.cmake
     COMMENT "Compressing the page for ${target}"
     VERBATIM)
   add_executable(${target} ${page_source})
