@@ -1,12 +1,11 @@
 #include "installer/cleanup_list.hpp"
 
-#include <filesystem>
 #include <system_error>
 
 #include "app/console.hpp"
 #include "app/http_client.hpp"
 #include "installer/install_location.hpp"
-#include "platform/file_removal.hpp"
+#include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 
 namespace quorvel {
@@ -50,27 +49,36 @@ Result<> apply_cleanup_list(const std::string& instance_folder, const std::strin
     }
     lines.resize(listed_files);
 
-    std::vector<std::string> paths;
-    for (auto line : lines) paths.push_back(instance_folder + "/" + std::string(line));
-    for (std::size_t i = 0; i < listed_files; ++i) console::out("file0" + std::to_string(i + 1) + ": " + paths[i]);
+    for (std::size_t i = 0; i < listed_files; ++i)
+        console::out("file0" + std::to_string(i + 1) + ": " + instance_folder + "/" + std::string(lines[i]));
 
-    for (std::size_t i = 0; i < listed_files; ++i) {
-        if (leaves_folder(lines[i])) continue;  // never touch anything outside the instance
-        auto removed = remove_listed_file(paths[i]);
+    for (auto line : lines) {
+        if (leaves_folder(line)) continue;  // never touch anything outside the instance
+        auto removed = remove_listed_file(instance_folder, line);
         if (!removed) return removed;
     }
     return {};
 }
 
-Result<> remove_listed_file(const std::string& path) {
-    auto native = platform::native_path(path);
-    std::error_code error;
-    (void)std::filesystem::status(native, error);
-    if (error) {
-        console::err("Error al obtener información de " + path + ": " + error.message());
-        return {};
-    }
-    error = platform::remove_file(native);
+Result<> remove_listed_file(const std::string& instance_folder, std::string_view line) {
+    const std::string path = instance_folder + "/" + std::string(line);
+    auto info_error = [&](const Error& error) {
+        console::err("Error al obtener información de " + path + ": " + error.text);
+        return Result<>{};
+    };
+    // The line is followed from the instance folder name by name: a link on its way (a linked
+    // saves folder, say) is skipped like a ".." line, so nothing outside the folder is removed.
+    const auto [folder_name, file_name] = split_folder_and_file(line);
+    auto instance = platform::Folder::open(platform::native_path(instance_folder));
+    if (!instance) return info_error(instance.error());
+    auto folder = instance->open_folder(folder_name);
+    if (!folder) return info_error(folder.error());
+    if (!*folder) return {};
+    auto type = (*folder)->type_of(file_name);
+    if (!type) return info_error(type.error());
+    if (*type == platform::EntryType::link) return {};
+
+    const auto error = (*folder)->remove_file(file_name);
     if (!error) {
         console::out("Archivo " + path + " eliminado con éxito.");
         return {};

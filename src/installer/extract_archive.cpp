@@ -1,12 +1,13 @@
 #include "installer/extract_archive.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "installer/install_location.hpp"
 #include "installer/zip_reader.hpp"
-#include "platform/file_streams.hpp"
+#include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 
 namespace quorvel {
@@ -38,22 +39,31 @@ Result<> copy_content(ZipReader& reader, std::span<const char> first, platform::
     }
 }
 
-Result<> write_file_entry(ZipReader& reader, const ZipEntryHeader& header,
-                          std::optional<std::span<const char>> first, const std::filesystem::path& target) {
+// The entry's file, complete and checked, under a temporary name beside its target; nothing when
+// its way meets a link or it would replace the archive being read (it is skipped).
+Result<std::optional<platform::FileReplacement>> write_file_entry(
+    ZipReader& reader, const ZipEntryHeader& header, std::optional<std::span<const char>> first,
+    const platform::Folder& instance, const platform::FileId& archive) {
+    const auto [folder_name, file_name] = split_folder_and_file(header.name);
     // Archives need not list folders: a file's folder is made for it, so a fresh machine installs.
-    if (auto made = create_folders(target.parent_path()); !made) return made;
-    auto file = platform::OutputFile::create(target);
-    if (!file) return std::unexpected(file.error());
+    auto folder = instance.make_folders(folder_name);
+    if (!folder) return std::unexpected(folder.error());
+    if (!*folder) return std::nullopt;
+    if ((*folder)->file_id(file_name) == archive) return std::nullopt;
+    auto replacement = (*folder)->replace_file(file_name);
+    if (!replacement || !*replacement) return replacement;
+
+    auto& file = (*replacement)->content();
     // Links are never made from an archive: the file holds the target text the link would have had.
     if (header.symbolic_link) {
-        if (auto written = file->write(header.link_target); !written) return written;
+        if (auto written = file.write(header.link_target); !written) return std::unexpected(written.error());
     } else if (first) {
-        if (auto copied = copy_content(reader, *first, *file); !copied) return copied;
+        if (auto copied = copy_content(reader, *first, file); !copied) return std::unexpected(copied.error());
     }
     if (header.executable) {
-        if (auto made = file->make_executable(); !made) return made;
+        if (auto made = file.make_executable(); !made) return std::unexpected(made.error());
     }
-    return file->close();
+    return replacement;
 }
 
 }  // namespace
@@ -61,26 +71,43 @@ Result<> write_file_entry(ZipReader& reader, const ZipEntryHeader& header,
 Result<> extract_archive(const std::string& instance_folder) {
     auto reader = ZipReader::open(platform::native_path(archive_file(instance_folder)));
     if (!reader) return std::unexpected(reader.error());
+    const auto archive = reader->file().id();
+    if (!archive) return std::unexpected(archive.error());
     if (auto made = create_folders(platform::native_path(instance_folder)); !made) return made;
+    auto instance = platform::Folder::open(platform::native_path(instance_folder));
+    if (!instance) return std::unexpected(instance.error());
+
+    // The version marker says the install is complete, so it is put in place last, once every other
+    // entry is: an install that stops half way keeps the marker it had (or none), and the next
+    // run installs again.
+    std::optional<platform::FileReplacement> marker;
 
     // Entries come in the archive's physical order, which for ordinary archives is the central
-    // directory's; a later entry of the same name overwrites an earlier one.
+    // directory's; a later entry of the same name replaces an earlier one.
     for (;;) {
         auto header = reader->next();
         if (!header) return std::unexpected(header.error());
-        if (!*header) return {};
+        if (!*header) break;
         auto first = reader->read_block();
         if (!first) return std::unexpected(first.error());
 
         const std::string& name = (*header)->name;
         if (leaves_folder(name)) continue;
-        const auto target = platform::native_path(instance_folder + "/" + name);
         if (names_folder(name)) {
-            if (auto made = create_folders(target); !made) return made;
+            if (auto made = instance->make_folders(name); !made) return std::unexpected(made.error());
             continue;
         }
-        if (auto written = write_file_entry(*reader, **header, *first, target); !written) return written;
+        auto written = write_file_entry(*reader, **header, *first, *instance, *archive);
+        if (!written) return std::unexpected(written.error());
+        if (!*written) continue;
+        if (names_version_marker(name)) {
+            marker.emplace(std::move(**written));
+        } else if (auto committed = (*written)->commit(); !committed) {
+            return committed;
+        }
     }
+    if (marker) return marker->commit_durably();
+    return {};
 }
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 std::string install_root(std::string_view app_data) { return joined(app_data, "/.ProyectByQuorvelLauncher/"); }
 
 bool leaves_folder(std::string_view relative) {
+    if (relative.find('\0') != std::string_view::npos) return true;
     if (!relative.empty() && is_separator(relative.front())) return true;  // root, or \\server\share
     if (relative.size() >= 2 && is_ascii_letter(relative[0]) && relative[1] == ':') return true;  // C: or C:\...
     std::size_t start = 0;
@@ -28,6 +29,26 @@ bool leaves_folder(std::string_view relative) {
         start = end + 1;
     }
     return false;
+}
+
+std::pair<std::string_view, std::string_view> split_folder_and_file(std::string_view relative) {
+    std::size_t at = relative.size();
+    while (at > 0 && !is_separator(relative[at - 1])) --at;
+    return {relative.substr(0, at), relative.substr(at)};
+}
+
+bool names_version_marker(std::string_view relative) {
+    // The names along the path, empty ones and "." passed over as the file system does.
+    std::string normal;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = start;
+        while (end < relative.size() && !is_separator(relative[end])) ++end;
+        const auto name = relative.substr(start, end - start);
+        if (!name.empty() && name != ".") normal.append(normal.empty() ? "" : "/").append(name);
+        start = end + 1;
+    }
+    return normal == "minecraft/versioncl.txt";
 }
 
 bool uses_https(std::string_view address) {

@@ -37,6 +37,9 @@ public:
 
     /// The next entry's header, or nothing after the last entry.
     Result<std::optional<ZipEntryHeader>> next();
+    /// The archive file being read.
+    const platform::InputFile& file() const { return file_; }
+
     /// The current entry's next piece of content, or nothing at its end. The piece stays valid
     /// until the next call. An encrypted entry or an unknown method fails on the first call.
     Result<std::optional<std::span<const char>>> read_block();

@@ -1,10 +1,18 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <span>
 
 #include "app/error.hpp"
 
 namespace quorvel::platform {
+
+/// Which file an open file or a name is, for telling whether two of them are the same file.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileId&) const = default;
+};
 
 /// A file opened for reading, for libraries that read through a C runtime file descriptor.
 class InputFile {
@@ -18,6 +26,8 @@ public:
     ~InputFile();
 
     int descriptor() const { return fd_; }
+    /// Which file this is. Fails with the system's text.
+    Result<FileId> id() const;
 
 private:
     explicit InputFile(int fd) : fd_(fd) {}
@@ -43,6 +53,7 @@ public:
     Result<> close();
 
 private:
+    friend class FileReplacement;
     explicit OutputFile(int fd) : fd_(fd) {}
     int fd_;
 };

@@ -25,6 +25,12 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     return file;
 }
 
+Result<FileId> InputFile::id() const {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return system_error(errno);
+    return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 InputFile::~InputFile() {

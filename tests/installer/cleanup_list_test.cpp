@@ -94,6 +94,34 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
     }
 }
 
+TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
+    const std::string f = folder();
+    write_bytes(app_data / "outside-saves" / "world.dat", "mine");
+    write_bytes(app_data / "outside", "mine");
+    write_bytes(f + "/keep.txt", "x");
+    write_bytes(f + "/real.txt", "x");
+    fs::create_symlink(app_data / "outside-saves", f + "/saves");
+    fs::create_symlink(app_data / "outside", f + "/options.txt");
+    const std::string with_nul("keep.txt\0.bak", 13);
+    server.route("/packs/files.txt", {.body = "saves/world.dat\noptions.txt\n" + with_nul + "\nsaves\nreal.txt\n",
+                                      .content_type = "text/plain"});
+
+    ASSERT_TRUE(apply_cleanup_list(f, server.base_url() + "/packs/"));
+    const std::vector<Line> printed{{Stream::out, "file01: " + f + "/saves/world.dat"},
+                                    {Stream::out, "file02: " + f + "/options.txt"},
+                                    {Stream::out, "file03: " + f + "/" + with_nul},
+                                    {Stream::out, "file04: " + f + "/saves"},
+                                    {Stream::out, "file05: " + f + "/real.txt"},
+                                    {Stream::out, "Archivo " + f + "/real.txt eliminado con éxito."}};
+    EXPECT_EQ(capture.lines(), printed);
+    EXPECT_EQ(read_bytes(app_data / "outside-saves" / "world.dat"), "mine");
+    EXPECT_EQ(read_bytes(app_data / "outside"), "mine");
+    EXPECT_TRUE(fs::exists(f + "/keep.txt"));
+    EXPECT_TRUE(fs::is_symlink(f + "/saves"));
+    EXPECT_TRUE(fs::is_symlink(f + "/options.txt"));
+    EXPECT_FALSE(fs::exists(f + "/real.txt"));
+}
+
 TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
     write_bytes(folder() + "/caf\xc3\xa9", "x");
     server.route("/packs/files.txt", {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});

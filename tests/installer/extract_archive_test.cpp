@@ -74,6 +74,10 @@ struct Case {
     std::function<void(const fs::path& archive)> prepare;
     /// Present in the instance folder before the extraction; a name ending in "/" is a folder.
     std::map<std::string, std::string> existing;
+    /// Links made in the instance folder before the extraction, after `existing`: name to target,
+    /// a symbolic link with the target as written, a hard link to the existing file of that name.
+    std::map<std::string, std::string> symbolic_links;
+    std::map<std::string, std::string> hard_links;
     /// Every file and folder under the sandbox afterwards (act.zip left out): paths relative to
     /// the sandbox, folders ending in "/", symbolic links ending in "@".
     std::map<std::string, std::string> after;
@@ -99,7 +103,7 @@ protected:
     std::map<std::string, std::string> listing() const {
         std::map<std::string, std::string> found;
         for (const auto& item : fs::recursive_directory_iterator(sandbox_)) {
-            std::string relative = fs::relative(item.path(), sandbox_).string();
+            std::string relative = item.path().lexically_relative(sandbox_).string();
             if (relative == "inst" || relative == "inst/act.zip") continue;
             if (item.is_symlink())
                 found[relative + "@"] = fs::read_symlink(item.path()).string();
@@ -137,9 +141,12 @@ TEST_P(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
         else
             write_all(instance() / name, content);
     }
+    for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
+    for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
     const fs::path archive = instance() / "act.zip";
     test::write_zip(archive, c.entries);
     if (c.prepare) c.prepare(archive);
+    const std::string archive_bytes = read_all(archive);
 
     const auto result = extract_archive(instance().string());
 
@@ -151,6 +158,7 @@ TEST_P(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
     }
     EXPECT_EQ(listing(), c.after);
     EXPECT_EQ(executables(), c.executable);
+    EXPECT_EQ(read_all(archive), archive_bytes) << "the archive being read is never written";
 }
 
 const std::string big = long_text(1'000'000);
@@ -241,13 +249,55 @@ INSTANTIATE_TEST_SUITE_P(
                          {.name = "w.bin", .data = "abc", .method = static_cast<ZipMethod>(97)}},
              .after = {{"inst/first.txt", "ok"}},
              .error = "Unsupported ZIP compression method (97: wav-pack)"},
-        Case{.title = "crc_mismatch_fails_and_keeps_what_came_before",
+        Case{.title = "crc_mismatch_fails_keeping_what_came_before_and_the_old_damaged_file",
              .entries = {{.name = "first.txt", .data = "ok"},
                          {.name = "damaged.txt", .data = "contenido guardado", .method = ZipMethod::stored},
                          {.name = "never.txt", .data = "x"}},
              .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
-             .after = {{"inst/first.txt", "ok"}, {"inst/damaged.txt", "Contenido guardado"}},
+             .existing = {{"damaged.txt", "versión anterior"}},
+             .after = {{"inst/first.txt", "ok"}, {"inst/damaged.txt", "versión anterior"}},
              .error = "ZIP bad CRC: "},
+        Case{.title = "failed_update_keeps_the_old_marker_though_the_new_one_came_first",
+             .entries = {{.name = "minecraft/versioncl.txt", .data = "2.0"},
+                         {.name = "mods/a.jar", .data = "A"},
+                         {.name = "mods/b.jar", .data = "contenido guardado", .method = ZipMethod::stored}},
+             .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
+             .existing = {{"minecraft/", ""}, {"minecraft/versioncl.txt", "1.0"}},
+             .after = {{"inst/minecraft/", ""},
+                       {"inst/minecraft/versioncl.txt", "1.0"},
+                       {"inst/mods/", ""},
+                       {"inst/mods/a.jar", "A"}},
+             .error = "ZIP bad CRC: "},
+        Case{.title = "failed_first_install_leaves_no_marker",
+             .entries = {{.name = "minecraft\\.\\versioncl.txt", .data = "2.0"},
+                         {.name = "mc.exe", .data = "x", .method = static_cast<ZipMethod>(97)}},
+             .after = {{"inst/minecraft/", ""}},
+             .error = "Unsupported ZIP compression method"},
+        Case{.title = "links_in_the_folder_are_never_followed",
+             .entries = {{.name = "options.txt", .data = "del pack"},
+                         {.name = "saves/world.dat", .data = "w"},
+                         {.name = "saves/sub/", .method = ZipMethod::stored},
+                         {.name = "config/saves/x.cfg", .data = "x"},
+                         {.name = "kept.txt", .data = "ok"}},
+             .existing = {{"../outside.txt", "mío"}, {"../outside-saves/", ""}, {"config/", ""}},
+             .symbolic_links = {{"options.txt", "../outside.txt"},
+                                {"saves", "../outside-saves"},
+                                {"config/saves", "../../outside-saves"}},
+             .after = {{"outside.txt", "mío"},
+                       {"outside-saves/", ""},
+                       {"inst/options.txt@", "../outside.txt"},
+                       {"inst/saves@", "../outside-saves"},
+                       {"inst/config/", ""},
+                       {"inst/config/saves@", "../../outside-saves"},
+                       {"inst/kept.txt", "ok"}}},
+        Case{.title = "hard_linked_file_is_replaced_and_its_twin_kept",
+             .entries = {{.name = "linked.txt", .data = "nuevo"}},
+             .existing = {{"../twin.txt", "compartido"}},
+             .hard_links = {{"linked.txt", "../twin.txt"}},
+             .after = {{"twin.txt", "compartido"}, {"inst/linked.txt", "nuevo"}}},
+        Case{.title = "an_entry_never_replaces_the_archive_being_read",
+             .entries = {{.name = "act.zip", .data = "x"}, {.name = "after.txt", .data = "ok"}},
+             .after = {{"inst/after.txt", "ok"}}},
         Case{.title = "damaged_entry_header",
              .entries = {{.name = "a.txt", .data = "x"}},
              .prepare = [](const fs::path& archive) { flip_stored(archive, "PK\x03\x04"); },

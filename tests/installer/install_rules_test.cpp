@@ -20,8 +20,23 @@ TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
         {"..", true},         {"../x", true},          {"a/../b", true},     {"a\\..\\b", true},
         {"a/..", true},       {"/etc", true},          {"\\x", true},        {"\\\\server\\share", true},
         {"C:", true},         {"c:x", true},           {"C:\\Windows", true},
+        // The system would see these cut short at the NUL ("..", "a"): not the name checked.
+        {std::string("..\0x", 4), true}, {std::string("a\0b", 3), true},
     };
     for (auto& c : cases) EXPECT_EQ(leaves_folder(c.relative), c.leaves) << c.relative;
+}
+
+TEST(InstallRules, VersionMarkerEntryWhateverTheSeparators) {
+    struct Case {
+        std::string name;
+        bool marker;
+    } cases[] = {
+        {"minecraft/versioncl.txt", true},     {"minecraft\\versioncl.txt", true},
+        {"./minecraft//versioncl.txt", true},  {"Minecraft/versioncl.txt", false},
+        {"minecraft/versioncl.txt.bak", false}, {"mods/minecraft/versioncl.txt", false},
+        {"versioncl.txt", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(names_version_marker(c.name), c.marker) << c.name;
 }
 
 TEST(InstallRules, BuiltTextsAreConcatenatedAsWritten) {

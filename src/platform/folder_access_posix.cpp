@@ -1,0 +1,284 @@
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/folder_access.hpp"
+#include "platform/folder_access_posix.hpp"
+
+namespace quorvel::platform {
+namespace {
+
+std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
+
+// Set for good once the kernel shows it cannot resolve beneath a folder (or by tests).
+std::atomic<bool> name_by_name{false};
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool names_self(std::string_view name) { return name.empty() || name == "."; }
+
+// One name inside a folder: no separator, no "..", and no NUL, which would cut it short.
+bool is_plain_name(std::string_view name) {
+    for (char c : name)
+        if (is_separator(c) || c == '\0') return false;
+    return name != "..";
+}
+
+// The names along a relative path, empty ones and "." left out; nothing when one cannot be
+// reached beneath the folder.
+std::optional<std::vector<std::string>> path_names(std::string_view relative) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = start;
+        while (end < relative.size() && !is_separator(relative[end])) ++end;
+        const auto name = relative.substr(start, end - start);
+        if (!names_self(name)) {
+            if (!is_plain_name(name)) return std::nullopt;
+            names.emplace_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// How a walk to a folder ended: reached, stopped at a link, or failed with `error`.
+struct Walk {
+    Descriptor folder = Descriptor();
+    bool link = false;
+    int error = 0;
+};
+
+// A link met where a folder was asked for shows as "not a folder" (or, on the way, as a loop):
+// the name itself tells which.
+bool is_link(int folder, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The kernel resolves the whole path at once, refusing links and anything outside `base`; nothing
+// when the walk name by name has to decide (kernels before 5.6, a race, a last name that is no
+// folder).
+std::optional<Walk> open_with_openat2(int base, const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& name : names) joined.append(joined.empty() ? "" : "/").append(name);
+    open_how how{};
+    how.flags = folder_flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN: a rename elsewhere raced the lookup; it may be asked again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, base, joined.c_str(), &how, sizeof how);
+        if (fd >= 0) return Walk{.folder = Descriptor(static_cast<int>(fd))};
+        if (errno == EAGAIN || errno == EINTR) continue;
+        if (errno == ENOSYS) {
+            name_by_name = true;
+            return std::nullopt;
+        }
+        if (errno == ELOOP || errno == EXDEV) return Walk{.link = true};
+        // A last name that is a link, or a file: the walk name by name tells them apart.
+        if (errno == ENOTDIR) return std::nullopt;
+        return Walk{.error = errno};
+    }
+    return std::nullopt;
+}
+
+// One name at a time, each opened from the one before without following a link.
+Walk open_name_by_name(int base, const std::vector<std::string>& names, bool make_missing) {
+    Descriptor current(duplicate(base));
+    if (current.get() < 0) return Walk{.error = errno};
+    for (const auto& name : names) {
+        int fd = ::openat(current.get(), name.c_str(), folder_flags);
+        if (fd < 0 && errno == ENOENT && make_missing) {
+            if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return Walk{.error = errno};
+            fd = ::openat(current.get(), name.c_str(), folder_flags);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            if ((error == ENOTDIR || error == ELOOP) && is_link(current.get(), name)) return Walk{.link = true};
+            return Walk{.error = error};
+        }
+        current.reset(fd);
+    }
+    return Walk{.folder = std::move(current)};
+}
+
+Walk open_beneath(int base, const std::vector<std::string>& names) {
+    if (!names.empty() && !name_by_name) {
+        if (auto walk = open_with_openat2(base, names)) return std::move(*walk);
+    }
+    return open_name_by_name(base, names, false);
+}
+
+}  // namespace
+
+void resolve_name_by_name(bool always) { name_by_name = always; }
+
+Result<Folder> Folder::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return system_error(errno);
+    return Folder(fd);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::optional<Folder>> Folder::open_folder(std::string_view relative) const {
+    const auto names = path_names(relative);
+    if (!names) return std::nullopt;
+    auto walk = open_beneath(fd_, *names);
+    if (walk.link) return std::nullopt;
+    if (walk.error) return system_error(walk.error);
+    return Folder(walk.folder.release());
+}
+
+Result<std::optional<Folder>> Folder::make_folders(std::string_view relative) const {
+    const auto names = path_names(relative);
+    if (!names) return std::nullopt;
+    // Usually every folder is there already, and one call finds it.
+    auto walk = open_beneath(fd_, *names);
+    if (walk.error == ENOENT) walk = open_name_by_name(fd_, *names, true);
+    if (walk.link) return std::nullopt;
+    if (walk.error) return system_error(walk.error);
+    return Folder(walk.folder.release());
+}
+
+Result<EntryType> Folder::type_of(std::string_view name) const {
+    struct stat status {};
+    if (names_self(name)) {
+        if (::fstat(fd_, &status) != 0) return system_error(errno);
+    } else {
+        if (!is_plain_name(name)) return system_error(EINVAL);
+        if (::fstatat(fd_, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return system_error(errno);
+    }
+    if (S_ISREG(status.st_mode)) return EntryType::file;
+    if (S_ISDIR(status.st_mode)) return EntryType::folder;
+    if (S_ISLNK(status.st_mode)) return EntryType::link;
+    return EntryType::other;
+}
+
+std::optional<FileId> Folder::file_id(std::string_view name) const {
+    struct stat status {};
+    if (names_self(name) || !is_plain_name(name)) return std::nullopt;
+    if (::fstatat(fd_, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::error_code Folder::remove_file(std::string_view name) const {
+    if (names_self(name)) return std::error_code(EISDIR, std::generic_category());
+    if (!is_plain_name(name)) return std::error_code(EINVAL, std::generic_category());
+    // Without AT_REMOVEDIR a folder is refused (EISDIR), even an empty one.
+    if (::unlinkat(fd_, std::string(name).c_str(), 0) == 0) return {};
+    return std::error_code(errno, std::generic_category());
+}
+
+Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name) const {
+    if (names_self(name)) return system_error(EISDIR);
+    if (!is_plain_name(name)) return std::nullopt;
+    const std::string target(name);
+
+    std::optional<mode_t> kept_mode;
+    struct stat status {};
+    if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) return std::nullopt;
+        if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
+        if (S_ISREG(status.st_mode)) {
+            // Writing the file in place needed permission to write it; replacing it needs no less.
+            if (::faccessat(fd_, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+                return system_error(errno);
+            kept_mode = status.st_mode & 0777;
+        }
+    } else if (errno != ENOENT) {
+        return system_error(errno);
+    }
+
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // A short name of our own, so that even a target of the longest allowed name fits beside it.
+        std::string temporary = ".quorvel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        Descriptor folder(duplicate(fd_));
+        if (folder.get() < 0) return system_error(errno);
+        const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return system_error(errno);
+        }
+        FileReplacement replacement(folder.release(), std::move(temporary), target, fd);
+        if (kept_mode && ::fchmod(fd, *kept_mode) != 0) return system_error(errno);
+        return replacement;
+    }
+    return system_error(EEXIST);
+}
+
+FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd)
+    : folder_fd_(folder_fd), temporary_(std::move(temporary)), target_(std::move(target)), content_(file_fd) {}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : folder_fd_(std::exchange(other.folder_fd_, -1)),
+      temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)),
+      content_(std::move(other.content_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+FileReplacement::~FileReplacement() {
+    if (folder_fd_ < 0) return;
+    if (!committed_) ::unlinkat(folder_fd_, temporary_.c_str(), 0);
+    ::close(folder_fd_);
+}
+
+Result<> FileReplacement::rename_into_place() {
+    if (::renameat(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str()) != 0) return system_error(errno);
+    committed_ = true;
+    return {};
+}
+
+Result<> FileReplacement::commit() {
+    if (auto closed = content_.close(); !closed) return closed;
+    return rename_into_place();
+}
+
+Result<> FileReplacement::commit_durably() {
+    if (::syncfs(content_.fd_) != 0) return system_error(errno);
+    if (auto closed = content_.close(); !closed) return closed;
+    if (auto renamed = rename_into_place(); !renamed) return renamed;
+    // The file is in place either way; a failing folder flush only leaves its lasting to the system.
+    (void)::fsync(folder_fd_);
+    return {};
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,181 @@
+#include "platform/folder_access.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/folder_access_posix.hpp"
+
+namespace quorvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(item.path(), folder));
+    return names;
+}
+
+// "inst" is the folder opened; "outside" beside it is what links inside "inst" lead to.
+class FolderAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = fs::temp_directory_path() / ("quorvel-folder-" + std::to_string(std::random_device{}()));
+        fs::create_directories(sandbox / "inst" / "real" / "deep");
+        fs::create_directories(sandbox / "outside" / "sub");
+        write_all(sandbox / "outside" / "secret.txt", "secret");
+        write_all(inst() / "file.txt", "file");
+        fs::create_symlink("../outside", inst() / "linked");
+        fs::create_symlink("../../outside", inst() / "real" / "linked");
+        fs::create_symlink("../outside/secret.txt", inst() / "link.txt");
+        auto opened = Folder::open(inst());
+        ASSERT_TRUE(opened) << opened.error().text;
+        folder.emplace(std::move(*opened));
+    }
+    void TearDown() override { fs::remove_all(sandbox); }
+
+    fs::path inst() const { return sandbox / "inst"; }
+
+    fs::path sandbox;
+    std::optional<Folder> folder;
+};
+
+class FolderPaths : public FolderAccess, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        resolve_name_by_name(GetParam());
+        FolderAccess::SetUp();
+    }
+    void TearDown() override {
+        resolve_name_by_name(false);
+        FolderAccess::TearDown();
+    }
+};
+
+TEST_P(FolderPaths, ReachFoldersBeneathWithoutEverFollowingALink) {
+    struct Case {
+        std::string relative;
+        bool make;
+        /// Where the folder reached lies under "inst", "-" for nothing, or the failure's text.
+        std::string expected;
+    } cases[] = {
+        {"", false, ""},
+        {"real/deep", false, "real/deep"},
+        {"./real//deep/", false, "real/deep"},
+        {"real\\deep", false, "real/deep"},
+        {"linked", false, "-"},
+        {"linked/sub", false, "-"},
+        {"real/linked/sub", false, "-"},
+        {"link.txt", false, "-"},
+        {"real/../real", false, "-"},
+        {std::string("real\0/x", 7), false, "-"},
+        {"missing", false, "No such file or directory"},
+        {"file.txt", false, "Not a directory"},
+        {"real", true, "real"},
+        {"new/a\\b", true, "new/a/b"},
+        {"linked/new", true, "-"},
+        {"real/linked/new", true, "-"},
+        {"real/new/../x", true, "-"},
+        {"file.txt/x", true, "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative + (c.make ? " (made)" : ""));
+        auto reached = c.make ? folder->make_folders(c.relative) : folder->open_folder(c.relative);
+        if (!reached) {
+            EXPECT_EQ(reached.error().text, c.expected);
+            continue;
+        }
+        if (!*reached) {
+            EXPECT_EQ("-", c.expected);
+            continue;
+        }
+        // A file made through the folder reached shows where it lies.
+        auto probe = (*reached)->replace_file("probe");
+        ASSERT_TRUE(probe && *probe);
+        ASSERT_TRUE((*probe)->commit());
+        EXPECT_TRUE(fs::is_regular_file(inst() / c.expected / "probe"));
+        fs::remove(inst() / c.expected / "probe");
+    }
+    EXPECT_EQ(names_in(sandbox / "outside"), (std::set<std::string>{"secret.txt", "sub"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, FolderPaths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "name_by_name" : "by_the_kernel"; });
+
+TEST_F(FolderAccess, ReplacementTakesThePlaceOfTheFileNeverWritingThroughIt) {
+    // A hard-linked twin outside keeps its content; the permissions of the file replaced stay.
+    write_all(inst() / "shared.txt", "old");
+    fs::permissions(inst() / "shared.txt", fs::perms(0640));
+    fs::create_hard_link(inst() / "shared.txt", sandbox / "outside" / "twin.txt");
+    auto shared = folder->replace_file("shared.txt");
+    ASSERT_TRUE(shared && *shared);
+    ASSERT_TRUE((*shared)->content().write(std::string_view("new")));
+    EXPECT_EQ(read_all(inst() / "shared.txt"), "old") << "nothing changes before the commit";
+    ASSERT_TRUE((*shared)->commit());
+    EXPECT_EQ(read_all(inst() / "shared.txt"), "new");
+    EXPECT_EQ(read_all(sandbox / "outside" / "twin.txt"), "old");
+    EXPECT_EQ(fs::status(inst() / "shared.txt").permissions(), fs::perms(0640));
+
+    // Dropped uncommitted: the old file as it was, and no temporary file left behind.
+    const auto before = names_in(inst());
+    {
+        auto dropped = folder->replace_file("file.txt");
+        ASSERT_TRUE(dropped && *dropped);
+        ASSERT_TRUE((*dropped)->content().write(std::string_view("changed")));
+    }
+    EXPECT_EQ(read_all(inst() / "file.txt"), "file");
+    EXPECT_EQ(names_in(inst()), before);
+
+    auto durable = folder->replace_file("marker.txt");
+    ASSERT_TRUE(durable && *durable);
+    ASSERT_TRUE((*durable)->content().write(std::string_view("1.0")));
+    ASSERT_TRUE((*durable)->commit_durably());
+    EXPECT_EQ(read_all(inst() / "marker.txt"), "1.0");
+
+    auto through_link = folder->replace_file("link.txt");
+    ASSERT_TRUE(through_link);
+    EXPECT_FALSE(*through_link);
+    for (const std::string name : {"real", "", "."}) {
+        auto over_folder = folder->replace_file(name);
+        ASSERT_FALSE(over_folder) << name;
+        EXPECT_EQ(over_folder.error().text, "Is a directory");
+    }
+    EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+}
+
+TEST_F(FolderAccess, TypesAndRemovalSeeLinksAsThemselves) {
+    EXPECT_EQ(folder->type_of("file.txt"), EntryType::file);
+    EXPECT_EQ(folder->type_of("real"), EntryType::folder);
+    EXPECT_EQ(folder->type_of(""), EntryType::folder);
+    EXPECT_EQ(folder->type_of("linked"), EntryType::link);
+    EXPECT_EQ(folder->type_of("link.txt"), EntryType::link);
+    EXPECT_EQ(folder->type_of("missing").error().text, "No such file or directory");
+    EXPECT_EQ(folder->type_of("real/deep").error().text, "Invalid argument");
+
+    EXPECT_EQ(folder->remove_file("real"), std::errc::is_a_directory);
+    EXPECT_EQ(folder->remove_file(""), std::errc::is_a_directory);
+    EXPECT_EQ(folder->remove_file("missing"), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(folder->remove_file("../outside/secret.txt"), std::errc::invalid_argument);
+    EXPECT_FALSE(folder->remove_file("link.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(inst() / "link.txt")));
+    EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+}
+
+}  // namespace
+}  // namespace quorvel::platform
