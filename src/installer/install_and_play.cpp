@@ -37,7 +37,11 @@ Result<> install_and_play() {
         return {};
     }
 
-    const std::string instance = current_profile().instance.get();
+    // One profile's values, even when a profile load is storing another one right now.
+    const InstallSource source = current_install_source();
+    const std::string& instance = source.instance;
+    if (instance.find('\0') != std::string::npos)
+        return fail("El nombre de la instancia contiene un carácter nulo y no es una carpeta válida.");
     if (leaves_folder(instance))
         return fail("El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: " +
                     instance);
@@ -45,7 +49,7 @@ Result<> install_and_play() {
     const std::string instance_folder = install_root(http::decode_text(*app_data, "")) + instance;
     console::out("Carpeta de destino: " + instance_folder);
 
-    const std::string web = current_profile().web.get();
+    const std::string& web = source.web;
     console::out(web);
 
     std::error_code error;
@@ -63,7 +67,7 @@ Result<> install_and_play() {
         return install_archive_and_play(instance_folder, first_install_archive(web), InstallPath::first_install);
     }
 
-    const std::string server_version = current_profile().version.get();
+    const std::string& server_version = source.version;
     console::out("");
     console::out("Modpack Server: " + server_version);
     auto client_version = read_marker(marker);

@@ -22,4 +22,15 @@ struct CurrentProfile {
 
 CurrentProfile& current_profile();
 
+/// What an install works from: `instance`, `web` and `version` of one stored profile.
+struct InstallSource {
+    std::string instance;
+    std::string web;
+    std::string version;
+};
+
+/// Copies the three together, between the apply phases of profile loads, so that they never mix
+/// two profiles. Waits for the loads that started earlier to apply (their fetches included).
+InstallSource current_install_source();
+
 }  // namespace quorvel

@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
+#include "app/current_gamekey.hpp"
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
+#include "profile/load_order.hpp"
+#include "profile/load_profile.hpp"
 #include "support/fake_discord.hpp"
 #include "presence/presence_updates.hpp"
 
@@ -208,6 +213,9 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
         {"instance of two dots", [] { set_profile("..", "https://x/", "1"); },
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ..",
          [] { return Lines{out("Play"), out("start")}; }},
+        {"instance cut short by a NUL byte", [] { set_profile(std::string("..\0", 3), "https://x/", "1"); },
+         "El nombre de la instancia contiene un carácter nulo y no es una carpeta válida.",
+         [] { return Lines{out("Play"), out("start")}; }},
         {"instance with a drive prefix", [] { set_profile("C:game", "https://x/", "1"); },
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: C:game",
          [] { return Lines{out("Play"), out("start")}; }},
@@ -323,6 +331,37 @@ TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
     EXPECT_EQ(capture.out_lines().back(), "Sip");
     // Once it has ended, the next run is welcome again.
     EXPECT_TRUE(play());
+}
+
+TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
+    set_profile("Old Pack", "https://127.0.0.1:1/old/", "1.0");
+    // The profile on its way in names another instance and a web address the run refuses at once.
+    const std::string new_web = "http://localhost:1/new/";
+    current_gamekey().set("nuevo");
+    server.route("/launchs/nuevo.json",
+                 {.body = R"({"launcher":{"color":"red","instance":"New Pack","presence":"p","background":"b"},)"
+                          R"("modpack":{"version":"2.0","web":")" + new_web + R"(","large_image":"l","small_image":"s"},)"
+                          R"("button":{"mode":true,"text":""}})"});
+
+    // The load stores its members one at a time; it is held half way, after `instance`.
+    std::optional<Slot<std::string>::Held> version_held(current_profile().version.hold());
+    std::thread load([] { (void)load_profile(); });
+    while (current_profile().instance.get() != "New Pack") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<bool> played{false};
+    std::thread run([&] {
+        (void)play();
+        played = true;
+    });
+    while (!played && profile_load_order().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    version_held.reset();
+    load.join();
+    run.join();
+
+    auto lines = capture.out_lines();
+    auto at = std::find(lines.begin(), lines.end(), "Carpeta de destino: " + folder("New Pack"));
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), new_web) << "the instance of one profile with the web address of another";
 }
 
 }  // namespace
