@@ -23,8 +23,15 @@ struct ProcessEnd {
 };
 
 /// Starts `program` with exactly one argument. The child inherits the standard streams, the
-/// environment and the current folder. Fails with the system's text (missing, not executable).
+/// user's environment (none of the launcher's own variables) and the current folder; it starts
+/// with every signal at its default action and none blocked, whatever the launcher set for itself.
+/// Fails with the system's text (missing, not executable).
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument);
+
+/// Sets the environment variable `name` to `value` for the launcher itself when the user has not
+/// set it, and then keeps it out of the environment of every process started later. Call it before
+/// any other thread exists.
+void set_launcher_only_variable(const std::string& name, const std::string& value);
 
 /// Blocks the calling thread until the child has ended. Fails with the system's text.
 Result<ProcessEnd> wait_for_process(const ChildProcess& child);

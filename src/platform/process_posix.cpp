@@ -1,8 +1,12 @@
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -15,21 +19,67 @@ namespace {
 
 std::string system_text(int error_number) { return std::system_category().message(error_number); }
 
+// The variables the launcher set for itself ("NAME="), which children never see.
+std::mutex launcher_only_mutex;
+std::vector<std::string> launcher_only;
+
+// The environment as the user gave it: ours without the launcher's own variables.
+std::vector<char*> user_environment() {
+    std::lock_guard lock(launcher_only_mutex);
+    std::vector<char*> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        bool own = false;
+        for (const auto& prefix : launcher_only) own = own || text.starts_with(prefix);
+        if (!own) variables.push_back(*entry);
+    }
+    variables.push_back(nullptr);
+    return variables;
+}
+
+// The launcher's own signal settings (an ignored SIGPIPE, a thread's blocked signals) stay with it;
+// the game starts as if from a shell.
+int reset_signals(posix_spawnattr_t& attributes) {
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    if (int error = posix_spawnattr_setsigdefault(&attributes, &all); error != 0) return error;
+    if (int error = posix_spawnattr_setsigmask(&attributes, &none); error != 0) return error;
+    return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
 }  // namespace
 
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
     std::string program_text = program.string();
     std::vector<char*> argv{program_text.data(), const_cast<char*>(argument.c_str()), nullptr};
+    auto environment = user_environment();
     // The game gets the standard streams and nothing else of ours (sockets, pipes, files).
     posix_spawn_file_actions_t actions;
     if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(system_text(error));
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes); error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return fail(system_text(error));
+    }
     int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (error == 0) error = reset_signals(attributes);
     pid_t pid = 0;
     // posix_spawn reports a failed exec (missing file, no execute permission) as its result.
-    if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+    if (error == 0)
+        error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return fail(system_text(error));
     return ChildProcess{pid};
+}
+
+void set_launcher_only_variable(const std::string& name, const std::string& value) {
+    if (std::getenv(name.c_str())) return;  // the user's own value stays, and reaches children
+    if (::setenv(name.c_str(), value.c_str(), 0) != 0) return;
+    std::lock_guard lock(launcher_only_mutex);
+    launcher_only.push_back(name + "=");
 }
 
 Result<ProcessEnd> wait_for_process(const ChildProcess& child) {

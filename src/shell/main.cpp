@@ -7,6 +7,7 @@
 #include "app/settings.hpp"
 #include "app/start_time.hpp"
 #include "app/task_pool.hpp"
+#include "platform/process.hpp"
 #include "presence/presence_updates.hpp"
 #include "shell/shell.hpp"
 
@@ -15,7 +16,7 @@ using namespace quorvel;
 int main() {
     // The web view's DMA-BUF renderer costs the web process about 90 MB more resident memory for
     // this page, with no faster start. Set before any thread exists; a value the user set wins.
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    platform::set_launcher_only_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 
     auto pool = TaskPool::create(std::thread::hardware_concurrency());
     if (!pool) {
