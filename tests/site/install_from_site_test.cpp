@@ -1,0 +1,131 @@
+#include <cstdlib>
+
+#include "app/console.hpp"
+#include "app/http_client.hpp"
+#include "app/main_window.hpp"
+#include "build_site.hpp"
+#include "certificates.hpp"
+#include "installer/install_and_play.hpp"
+#include "profile/current_profile.hpp"
+#include "profile/read_profile.hpp"
+#include "serve_site.hpp"
+#include "site_fixture.hpp"
+#include "support/recording_window.hpp"
+
+namespace quorvel::test {
+namespace {
+
+// The launcher's own install path against a built site served by `quorvel-site serve`'s server.
+class InstallFromSite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto certificates = site::ensure_certificates(temp.path / "ca");
+        ASSERT_TRUE(certificates) << certificates.error().text;
+        http::set_extra_ca_file(certificates->trust_file.string());
+        fs::create_directories(out);
+        auto started = site::SiteServer::start(out, 0, *certificates, [this](const std::string& line) {
+            std::lock_guard lock(log_mutex);
+            log.push_back(line);
+        });
+        ASSERT_TRUE(started) << started.error().text;
+        server = std::move(*started);
+        setenv("APPDATA", (temp.path / "appdata").c_str(), 1);
+        main_window().set(std::make_shared<RecordingWindow>());
+    }
+
+    void TearDown() override {
+        main_window().set(nullptr);
+        unsetenv("APPDATA");
+    }
+
+    void build_site() {
+        auto built = site::build_site({.site = site_folder.path(), .out = out,
+                                       .content_host = "localhost:" + std::to_string(server->port()),
+                                       .method = zip::Method::zstd});
+        ASSERT_TRUE(built) << built.error().text;
+    }
+
+    /// Loads the key's built profile the way the launcher reads it, then plays.
+    void play(const std::string& key) {
+        auto profile = read_profile(read_bytes(out / "launchs" / (key + ".json")));
+        ASSERT_TRUE(profile) << profile.error().text;
+        current_profile().instance.set(profile->launcher.instance);
+        current_profile().web.set(profile->modpack.web);
+        current_profile().version.set(profile->modpack.version);
+        fs::remove(instance() / "played.txt");
+        auto played = install_and_play();
+        ASSERT_TRUE(played) << played.error().text;
+        ASSERT_TRUE(fs::exists(instance() / "played.txt")) << "the game did not run";
+    }
+
+    fs::path instance() const { return temp.path / "appdata" / ".ProyectByQuorvelLauncher" / "Pack"; }
+
+    /// The installed files as a player's folder holds them, without the launcher's and the game's own.
+    Files installed() const {
+        Files files = tree_of(instance());
+        files.erase("act.zip");
+        files.erase("played.txt");
+        return files;
+    }
+
+    /// A version's tree as the build must deliver it: its files plus the marker.
+    Files expected(const std::string& version) const {
+        Files files = tree_of(site_folder.version_folder(version));
+        files["minecraft/versioncl.txt"] = version;
+        return files;
+    }
+
+    std::vector<std::string> requests() {
+        std::lock_guard lock(log_mutex);
+        return log;
+    }
+
+    TempFolder temp;
+    SiteFolder site_folder{temp.path / "site"};
+    fs::path out = temp.path / "out";
+    std::unique_ptr<site::SiteServer> server;
+    std::mutex log_mutex;
+    std::vector<std::string> log;
+    console::Capture capture;
+};
+
+TEST_F(InstallFromSite, ALaterVersionUpdatesTheInstallRemovingWhatItDropped) {
+    site_folder.add_version("1.0", {{"minecraft/mods/a.jar", "a1"}, {"minecraft/mods/gone.jar", "g"},
+                                    {"minecraft/config/old.cfg", "o"}, {"minecraft/options.txt", "keep"}});
+    site_folder.add_version("1.1", {{"minecraft/mods/a.jar", "a2"}, {"minecraft/mods/b.jar", "b"},
+                                    {"minecraft/options.txt", "keep"}});
+    site_folder.write();
+    build_site();
+
+    play("key-1.0");
+    EXPECT_EQ(installed(), expected("1.0"));
+    play("key-1.1");
+    EXPECT_EQ(installed(), expected("1.1"));
+    EXPECT_FALSE(fs::exists(instance() / "minecraft/mods/gone.jar"));
+    EXPECT_EQ(read_bytes(instance() / "minecraft/versioncl.txt"), "1.1");
+
+    const std::string base = "GET /packs/Pack/";
+    const std::vector<std::string> served{base + "1.0/primermod.zip 200", base + "1.1/files.txt 200",
+                                          base + "1.1/actualizarmodpack.zip 200"};
+    EXPECT_EQ(requests(), served);
+    // The padding lines name nothing; the update goes on past them.
+    const auto err = capture.err_lines();
+    EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("quorvel-sin-archivo") != std::string::npos; }), 3);
+}
+
+TEST_F(InstallFromSite, AnInstallOfTheFirstOfThreeVersionsUpdatesStraightToTheThird) {
+    site_folder.add_version("1", {{"minecraft/a.txt", "1"}, {"minecraft/only1.txt", "x"}, {"minecraft/same.txt", "s"}});
+    site_folder.add_version("2", {{"minecraft/a.txt", "2"}, {"minecraft/only2.txt", "y"}, {"minecraft/same.txt", "s"},
+                                  {"minecraft/back.txt", "2"}});
+    site_folder.add_version("3", {{"minecraft/a.txt", "1"}, {"minecraft/same.txt", "s"}, {"minecraft/back.txt", "3"}});
+    site_folder.write();
+    build_site();
+
+    play("key-1");
+    EXPECT_EQ(installed(), expected("1"));
+    play("key-3");
+    EXPECT_EQ(installed(), expected("3"));
+}
+
+}  // namespace
+}  // namespace quorvel::test
