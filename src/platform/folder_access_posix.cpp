@@ -89,9 +89,9 @@ bool is_link(int folder, const std::string& name) {
     return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
-// The kernel resolves the whole path at once, refusing links and anything outside `base`; nothing
-// when the walk name by name has to decide (kernels before 5.6, a race, a last name that is no
-// folder).
+// The kernel resolves the whole path at once, refusing links and anything outside `base`. It only
+// answers when it reached the folder or met a link; anything else (a missing or a plain name, a
+// kernel before 5.6, a sandbox that forbids the call) the walk name by name decides.
 std::optional<Walk> open_with_openat2(int base, const std::vector<std::string>& names) {
     std::string joined;
     for (const auto& name : names) joined.append(joined.empty() ? "" : "/").append(name);
@@ -108,9 +108,7 @@ std::optional<Walk> open_with_openat2(int base, const std::vector<std::string>& 
             return std::nullopt;
         }
         if (errno == ELOOP || errno == EXDEV) return Walk{.link = true};
-        // A last name that is a link, or a file: the walk name by name tells them apart.
-        if (errno == ENOTDIR) return std::nullopt;
-        return Walk{.error = errno};
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -135,11 +133,11 @@ Walk open_name_by_name(int base, const std::vector<std::string>& names, bool mak
     return Walk{.folder = std::move(current)};
 }
 
-Walk open_beneath(int base, const std::vector<std::string>& names) {
+Walk open_beneath(int base, const std::vector<std::string>& names, bool make_missing) {
     if (!names.empty() && !name_by_name) {
         if (auto walk = open_with_openat2(base, names)) return std::move(*walk);
     }
-    return open_name_by_name(base, names, false);
+    return open_name_by_name(base, names, make_missing);
 }
 
 }  // namespace
@@ -161,7 +159,7 @@ Folder::~Folder() {
 Result<std::optional<Folder>> Folder::open_folder(std::string_view relative) const {
     const auto names = path_names(relative);
     if (!names) return std::nullopt;
-    auto walk = open_beneath(fd_, *names);
+    auto walk = open_beneath(fd_, *names, false);
     if (walk.link) return std::nullopt;
     if (walk.error) return system_error(walk.error);
     return Folder(walk.folder.release());
@@ -171,8 +169,7 @@ Result<std::optional<Folder>> Folder::make_folders(std::string_view relative) co
     const auto names = path_names(relative);
     if (!names) return std::nullopt;
     // Usually every folder is there already, and one call finds it.
-    auto walk = open_beneath(fd_, *names);
-    if (walk.error == ENOENT) walk = open_name_by_name(fd_, *names, true);
+    auto walk = open_beneath(fd_, *names, true);
     if (walk.link) return std::nullopt;
     if (walk.error) return system_error(walk.error);
     return Folder(walk.folder.release());
