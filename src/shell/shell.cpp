@@ -10,6 +10,7 @@
 #include "app/main_window.hpp"
 #include "app/settings.hpp"
 #include "shell/bridge.hpp"
+#include "shell/extra_certificates.hpp"
 #include "shell/page_events.hpp"
 #include "shell/page_location.hpp"
 #include "shell/page_scheme.hpp"
@@ -81,6 +82,7 @@ Result<> run(const CommandTable& table) {
     // Ephemeral: the page keeps nothing between runs, so nothing is written for it.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     register_page_scheme(context);
+    trust_extra_certificates(context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr);
     if (!view) return fail("the web view could not be created");
