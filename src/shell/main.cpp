@@ -10,6 +10,7 @@
 #include "platform/process.hpp"
 #include "presence/presence_updates.hpp"
 #include "shell/shell.hpp"
+#include "update/self_update.hpp"
 
 using namespace quorvel;
 
@@ -23,7 +24,7 @@ int main() {
         console::err("Failed building the Runtime: " + pool.error().text);
         return 1;
     }
-    install_task_pool(*pool);
+    install_task_pool(std::move(*pool));
     record_launcher_start_time();
 
     // Discord shows the launcher as idle from the start. The client has just been created and is
@@ -31,6 +32,7 @@ int main() {
     (void)presence_idle();
 
     if (auto ca_file = settings::extra_ca_file(); !ca_file.empty()) http::set_extra_ca_file(ca_file);
+    if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build())) console::err(*reason);
 
     static const CommandTable table = make_command_table();
     auto ran = shell::run(table);
