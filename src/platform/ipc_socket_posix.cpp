@@ -1,6 +1,5 @@
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/ipc_socket.hpp"
@@ -17,11 +17,22 @@ namespace {
 
 std::string system_reason() { return std::strerror(errno); }
 
-timeval to_timeval(std::chrono::milliseconds timeout) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    return tv;
+// Whole milliseconds left before `deadline`, rounded up so a wait never ends just short of it.
+int milliseconds_left(IpcSocket::Deadline deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// Waits until `fd` is ready for `events` (or has failed, which the next call then reports).
+Result<> wait_ready(int fd, short events, IpcSocket::Deadline deadline) {
+    for (;;) {
+        int left = milliseconds_left(deadline);
+        if (left == 0) return fail("Discord no respondió a tiempo");
+        pollfd entry{fd, events, 0};
+        int ready = ::poll(&entry, 1, left);
+        if (ready > 0) return {};
+        if (ready < 0 && errno != EINTR) return fail("Error al esperar a Discord: " + system_reason());
+    }
 }
 
 }  // namespace
@@ -54,22 +65,23 @@ std::vector<std::string> discord_ipc_endpoints() {
 
 std::int64_t current_process_id() { return static_cast<std::int64_t>(::getpid()); }
 
-Result<IpcSocket> IpcSocket::connect(const std::string& endpoint, std::chrono::milliseconds timeout) {
+Result<IpcSocket> IpcSocket::connect(const std::string& endpoint, Deadline deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (endpoint.size() >= sizeof(address.sun_path)) return fail("Ruta de socket demasiado larga: " + endpoint);
     std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size() + 1);
 
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that every wait is a poll bounded by the deadline.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return fail("No se pudo crear el socket: " + system_reason());
     IpcSocket socket(fd);
-    // The timeouts bound connect (Unix sockets honour the send timeout there), every read and write.
-    timeval tv = to_timeval(timeout);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
-        return fail("No se pudo configurar el socket: " + system_reason());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return fail("No se pudo conectar a " + endpoint + ": " + system_reason());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
+    if (errno != EINPROGRESS) return fail("No se pudo conectar a " + endpoint + ": " + system_reason());
+    if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return std::unexpected(ready.error());
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    if (error != 0) return fail("No se pudo conectar a " + endpoint + ": " + std::strerror(error));
     return socket;
 }
 
@@ -89,30 +101,37 @@ void IpcSocket::close() {
     if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 
-Result<> IpcSocket::write_all(std::string_view bytes) {
+Result<> IpcSocket::write_all(std::string_view bytes, Deadline deadline) {
     if (handle_ < 0) return fail("Socket cerrado");
+    int fd = static_cast<int>(handle_);
     while (!bytes.empty()) {
         // MSG_NOSIGNAL: a peer that went away is an error value, not a SIGPIPE.
-        ssize_t sent = ::send(static_cast<int>(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
+        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return ready;
+        } else if (errno != EINTR) {
             return fail("Error al escribir en Discord: " + system_reason());
         }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return {};
 }
 
-Result<> IpcSocket::read_exact(std::span<char> into) {
+Result<> IpcSocket::read_exact(std::span<char> into, Deadline deadline) {
     if (handle_ < 0) return fail("Socket cerrado");
+    int fd = static_cast<int>(handle_);
     while (!into.empty()) {
-        ssize_t got = ::recv(static_cast<int>(handle_), into.data(), into.size(), 0);
-        if (got == 0) return fail("Discord cerró la conexión");
-        if (got < 0) {
-            if (errno == EINTR) continue;
+        ssize_t got = ::recv(fd, into.data(), into.size(), MSG_DONTWAIT);
+        if (got > 0) {
+            into = into.subspan(static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return fail("Discord cerró la conexión");
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (auto ready = wait_ready(fd, POLLIN, deadline); !ready) return ready;
+        } else if (errno != EINTR) {
             return fail("Error al leer de Discord: " + system_reason());
         }
-        into = into.subspan(static_cast<std::size_t>(got));
     }
     return {};
 }
@@ -122,6 +141,15 @@ bool IpcSocket::readable(std::chrono::milliseconds wait) {
     pollfd entry{static_cast<int>(handle_), POLLIN, 0};
     int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
     return ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool IpcSocket::peer_is_current_user() const {
+    if (handle_ < 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    // The credentials the peer had when it listened; the kernel records them, the peer cannot lie.
+    if (::getsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    return peer.uid == ::geteuid();
 }
 
 }  // namespace quorvel::platform

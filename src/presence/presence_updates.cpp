@@ -9,7 +9,8 @@ namespace quorvel {
 Result<> presence_idle() {
     auto& client = presence_client();
     client.enable();
-    // small_image stays locked until the client has returned, so a profile store waits for it.
+    // small_image stays locked until the client has taken the activity; it only records it, so
+    // a profile store never waits on Discord.
     auto small_image = current_profile().small_image.hold();
     return client.set_activity({
         .state = "Esperando En El Launcher...",

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,11 +12,14 @@
 
 namespace quorvel::presence {
 
-/// One handshaken connection to Discord. Any failure it returns means the connection is broken
-/// and must be dropped. Not thread-safe: its owner serialises the calls.
+/// One handshaken connection to Discord. Each exchange (the handshake, an activity and its
+/// answer, one servicing of what has arrived) must end within the timeout given at `open`, and
+/// reads at most a fixed number of frames, pings included. Any failure it returns means the
+/// connection is broken and must be dropped. Not thread-safe: its owner serialises the calls.
 class RpcConnection {
 public:
-    /// Connects to `endpoint` and completes the handshake (waits for `READY`).
+    /// Connects to `endpoint` and completes the handshake (waits for `READY`). A socket whose
+    /// peer runs as another user is refused before anything is sent.
     static Result<RpcConnection> open(const std::string& endpoint, const std::string& client_id,
                                       std::chrono::milliseconds timeout);
 
@@ -28,13 +32,19 @@ public:
     Result<> service_incoming();
 
 private:
-    explicit RpcConnection(platform::IpcSocket socket) : socket_(std::move(socket)) {}
-    /// The next command or event frame; pings are answered and pongs skipped on the way.
-    Result<nlohmann::json> next_message();
+    using Deadline = platform::IpcSocket::Deadline;
+    RpcConnection(platform::IpcSocket socket, std::chrono::milliseconds timeout)
+        : socket_(std::move(socket)), timeout_(timeout) {}
+    Deadline next_deadline() const { return std::chrono::steady_clock::now() + timeout_; }
+    /// Reads frames until one is a message that `wanted` accepts; fails with `gave_up` once the
+    /// frame cap is reached.
+    Result<nlohmann::json> await_message(const std::function<bool(const nlohmann::json&)>& wanted,
+                                         Deadline deadline, const char* gave_up);
     /// Reads one frame: a command or event, or nothing for a ping (answered) or a pong.
-    Result<std::optional<nlohmann::json>> read_frame();
+    Result<std::optional<nlohmann::json>> read_frame(Deadline deadline);
 
     platform::IpcSocket socket_;
+    std::chrono::milliseconds timeout_;
 };
 
 }  // namespace quorvel::presence

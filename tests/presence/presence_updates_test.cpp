@@ -35,9 +35,12 @@ TEST(PresenceUpdates, IdleAndPlayingShowTheProfileCountingFromTheLauncherStart) 
     ASSERT_EQ(discord.wait_for_activities(1).size(), 1u);
     EXPECT_EQ(discord.frames().front().payload, R"({"v":1,"client_id":"9876543210987654321"})");
 
+    // Each update is let through before the next: the client sends only the latest it holds.
     EXPECT_TRUE(presence_playing());
+    ASSERT_EQ(discord.wait_for_activities(2).size(), 2u);
     store_images("Cleo's Pack", "pack_large", "pack_small");
     EXPECT_TRUE(presence_playing());
+    ASSERT_EQ(discord.wait_for_activities(3).size(), 3u);
     EXPECT_TRUE(presence_idle());
 
     auto activities = discord.wait_for_activities(4);

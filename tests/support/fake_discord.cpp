@@ -79,9 +79,14 @@ FakeDiscord::~FakeDiscord() {
     std::filesystem::remove(path_, ignored);
 }
 
-void FakeDiscord::answer_next_handshake_with(std::string raw) {
+void FakeDiscord::answer_next_handshake_with(std::string raw, std::chrono::milliseconds pace) {
     std::lock_guard lock(mutex_);
-    handshake_answer_ = std::move(raw);
+    handshake_answer_ = Answer{std::move(raw), pace};
+}
+
+void FakeDiscord::answer_next_activity_with(std::string raw, std::chrono::milliseconds pace) {
+    std::lock_guard lock(mutex_);
+    activity_answer_ = Answer{std::move(raw), pace};
 }
 
 void FakeDiscord::send_to_client(const std::string& raw) {
@@ -128,6 +133,14 @@ std::vector<nlohmann::json> FakeDiscord::wait_for_activities(std::size_t count) 
     return activities;
 }
 
+void FakeDiscord::send_answer(int fd, const Answer& answer) {
+    if (answer.pace == std::chrono::milliseconds::zero()) return write_all(fd, answer.raw);
+    for (char byte : answer.raw) {
+        if (stopping_ || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(answer.pace);
+    }
+}
+
 void FakeDiscord::serve() {
     int connection = 0;
     int fd = -1;
@@ -160,23 +173,24 @@ bool FakeDiscord::handle_frame(int fd, int connection) {
     if (!read_all(fd, payload.data(), payload.size())) return false;
     ReceivedFrame frame{u32_le(header), payload, nlohmann::json::parse(payload, nullptr, false), connection};
 
-    std::string answer;
+    Answer answer;
     {
         std::lock_guard lock(mutex_);
         frames_.push_back(frame);
         if (frame.opcode == 0) {
             answer = handshake_answer_.value_or(
-                raw_frame(1, R"({"cmd":"DISPATCH","data":{"v":1,"config":{}},"evt":"READY","nonce":null})"));
+                Answer{raw_frame(1, R"({"cmd":"DISPATCH","data":{"v":1,"config":{}},"evt":"READY","nonce":null})")});
             handshake_answer_.reset();
         } else if (frame.opcode == 1 && frame.body.is_object() && frame.body.value("cmd", "") == "SET_ACTIVITY") {
             nlohmann::json reply = {{"cmd", "SET_ACTIVITY"},
                                     {"data", frame.body["args"]["activity"]},
                                     {"evt", nullptr},
                                     {"nonce", frame.body["nonce"]}};
-            answer = raw_frame(1, reply.dump());
+            answer = activity_answer_.value_or(Answer{raw_frame(1, reply.dump())});
+            activity_answer_.reset();
         }
     }
-    write_all(fd, answer);
+    send_answer(fd, answer);
     return frame.opcode != 2;
 }
 

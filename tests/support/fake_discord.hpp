@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,8 +40,11 @@ public:
     FakeDiscord(const FakeDiscord&) = delete;
     FakeDiscord& operator=(const FakeDiscord&) = delete;
 
-    /// The next handshake is answered with these bytes instead of READY.
-    void answer_next_handshake_with(std::string raw);
+    /// The next handshake is answered with these bytes instead of READY. With a `pace`, one byte
+    /// is sent per pace, as a peer that trickles does, until the client goes away.
+    void answer_next_handshake_with(std::string raw, std::chrono::milliseconds pace = {});
+    /// Likewise for the answer to the next SET_ACTIVITY.
+    void answer_next_activity_with(std::string raw, std::chrono::milliseconds pace = {});
     /// Writes raw bytes to the connected client.
     void send_to_client(const std::string& raw);
     /// Closes the current connection; the server keeps listening.
@@ -55,7 +59,12 @@ public:
 
 private:
     void serve();
+    struct Answer {
+        std::string raw;
+        std::chrono::milliseconds pace{};
+    };
     bool handle_frame(int fd, int connection);
+    void send_answer(int fd, const Answer& answer);
     void close_client();
 
     std::filesystem::path path_;
@@ -63,7 +72,8 @@ private:
     mutable std::mutex mutex_;
     int client_fd_ = -1;
     int connections_ = 0;
-    std::optional<std::string> handshake_answer_;
+    std::optional<Answer> handshake_answer_;
+    std::optional<Answer> activity_answer_;
     std::vector<ReceivedFrame> frames_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
