@@ -28,6 +28,32 @@ std::string reader_text(const nlohmann::json::exception& e) {
     return std::string(text);
 }
 
+// Deeper documents are refused when read: writing one back recurses once per level and would
+// exhaust the stack. The list itself needs two levels.
+constexpr std::size_t max_config_depth = 512;
+
+// True when arrays and objects nest deeper than `limit`; brackets inside strings do not count.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<ConfigPaths> locate_config() {
@@ -43,11 +69,18 @@ Result<ConfigPaths> locate_config() {
     return ConfigPaths{folder, folder / "config.json"};
 }
 
+Result<platform::FileLock> lock_config(const ConfigPaths& paths) {
+    return platform::FileLock::take(paths.folder / "config.json.lock");
+}
+
 Result<std::optional<nlohmann::json>> load_config(const fs::path& file) {
     if (!attributes_readable(file)) return std::optional<nlohmann::json>{};
     auto bytes = platform::read_file(file);
     if (!bytes) return std::unexpected(bytes.error());
     if (!utf8::is_valid(*bytes)) return fail("config.json is not valid UTF-8 text");
+    if (nests_deeper_than(*bytes, max_config_depth))
+        return fail("config.json nests arrays or objects more than " + std::to_string(max_config_depth) +
+                    " levels deep");
     try {
         return std::optional<nlohmann::json>(nlohmann::json::parse(*bytes));
     } catch (const nlohmann::json::exception& e) {

@@ -9,6 +9,8 @@ Result<> remove_current_key() {
     std::lock_guard lock(instance_list_lock());
     auto paths = locate_config();
     if (!paths) return std::unexpected(paths.error());
+    auto held = lock_config(*paths);
+    if (!held) return std::unexpected(held.error());
     auto loaded = load_config(paths->file);
     if (!loaded) return std::unexpected(loaded.error());
     if (!*loaded) return fail("El archivo JSON no existe.");

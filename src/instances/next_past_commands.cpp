@@ -37,6 +37,8 @@ Result<Then> move_forward() {
     std::lock_guard lock(instance_list_lock());
     auto paths = locate_config();
     if (!paths) return std::unexpected(paths.error());
+    auto held = lock_config(*paths);
+    if (!held) return std::unexpected(held.error());
     auto document = load_or_default(*paths);
     if (!document) return std::unexpected(document.error());
 
@@ -53,6 +55,8 @@ Result<Then> move_back() {
     std::lock_guard lock(instance_list_lock());
     auto paths = locate_config();
     if (!paths) return std::unexpected(paths.error());
+    auto held = lock_config(*paths);
+    if (!held) return std::unexpected(held.error());
     auto document = load_or_default(*paths);
     if (!document) return std::unexpected(document.error());
 

@@ -12,6 +12,8 @@ Result<> append_key(const std::string& gamekey) {
     std::lock_guard lock(instance_list_lock());
     auto paths = locate_config();
     if (!paths) return std::unexpected(paths.error());
+    auto held = lock_config(*paths);
+    if (!held) return std::unexpected(held.error());
     auto loaded = load_config(paths->file);
     if (!loaded) return std::unexpected(loaded.error());
     nlohmann::json document = *loaded ? std::move(**loaded) : default_config();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +58,25 @@ Result<std::pair<std::filesystem::path, int>> create_temporary_beside(const std:
     return system_error(EEXIST);
 }
 
+// The file a write replaces: `path` itself, or the file its chain of links ends at, so that a
+// linked file stays linked. A link to nothing names the file to create.
+Result<std::filesystem::path> final_target(const std::filesystem::path& path) {
+    std::filesystem::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno == ENOENT) return target;
+            return system_error(errno);
+        }
+        if (!S_ISLNK(info.st_mode)) return target;
+        std::error_code error;
+        auto next = std::filesystem::read_symlink(target, error);
+        if (error) return fail(error.message());
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return system_error(ELOOP);
+}
+
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
@@ -76,7 +96,9 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    auto created = create_temporary_beside(path);
+    auto target = final_target(path);
+    if (!target) return std::unexpected(target.error());
+    auto created = create_temporary_beside(*target);
     if (!created) return std::unexpected(created.error());
     auto& [temporary, raw_fd] = *created;
     Descriptor fd(raw_fd);
@@ -84,15 +106,18 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
         ::unlink(temporary.c_str());
         return system_error(code);
     };
+    // The new file keeps the old one's permissions (a private 0600 file stays private).
+    struct stat old {};
+    if (::stat(target->c_str(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return discard(errno);
     if (auto written = write_all(fd.get(), bytes); !written) {
         ::unlink(temporary.c_str());
         return written;
     }
     if (::fsync(fd.get()) != 0) return discard(errno);
     if (fd.close() != 0) return discard(errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return discard(errno);
+    if (::rename(temporary.c_str(), target->c_str()) != 0) return discard(errno);
     // The rename itself lasts only once the folder's entry is on the disk.
-    Descriptor folder(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+    Descriptor folder(::open(target->parent_path().empty() ? "." : target->parent_path().c_str(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
     return {};

@@ -25,6 +25,17 @@ const std::string a_v0 = "{\n  \"gamekeys\": [\n    \"a\"\n  ],\n  \"value\": 0\
 const std::string ab_v0 = "{\n  \"gamekeys\": [\n    \"a\",\n    \"b\"\n  ],\n  \"value\": 0\n}";
 const std::string ab_v1 = "{\n  \"gamekeys\": [\n    \"a\",\n    \"b\"\n  ],\n  \"value\": 1\n}";
 
+// 100,000 nested arrays: writing them back would overflow the stack, so reading refuses them.
+const std::string deep = R"({"value":1,"gamekeys":["a","b"],"x":)" + std::string(100000, '[') +
+                         std::string(100000, ']') + "}";
+const std::string too_deep = "config.json nests arrays or objects more than 512 levels deep";
+const std::string brackets(600, '[');
+std::string encoded_brackets() {
+    std::string encoded;
+    for (std::size_t i = 0; i < brackets.size(); ++i) encoded += "%5B";
+    return encoded;
+}
+
 struct Case {
     const char* title;
     std::optional<std::string> before;  // nothing: no file
@@ -65,6 +76,9 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
          "parse error at line 1, column 3"},
         {"not UTF-8", "{\"value\":0,\"gamekeys\":[\"\xff\"]}", "getpass", {}, Lines{R}, unchanged, "kept",
          "config.json is not valid UTF-8 text"},
+        {"nested too deeply", deep, "getpass", {}, Lines{R}, unchanged, "kept", too_deep},
+        {"brackets inside a key are only text", R"({"value":0,"gamekeys":[")" + brackets + R"("]})", "getpass", {},
+         Lines{R, key_line(brackets), value_line("0")} + loads(encoded_brackets()), unchanged, brackets},
 
         // status
         {"first key", {}, "status", {{"gamekey", "a"}}, Lines{S, key_line("a")} + loads("a"), a_v0, "a"},
@@ -87,6 +101,7 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
          "Error al obtener o crear el array 'gamekeys'"},
         {"unparsable file is not overwritten", R"({"gamekeys": [})", "status", {{"gamekey", "a"}}, Lines{S},
          unchanged, "kept", "", "parse error"},
+        {"nested too deeply", deep, "status", {{"gamekey", "a"}}, Lines{S}, unchanged, "kept", too_deep},
         {"missing argument", {}, "status", json::object(), {}, {}, "kept",
          "invalid args `gamekey` for command `status`: command status missing required key gamekey"},
         {"argument not a text", {}, "status", {{"gamekey", 5}}, {}, {}, "kept", "",
@@ -107,6 +122,7 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
          "{\n  \"value\": 1,\n  \"zeta\": {}\n}", "kept", gamekeys_error},
         {"element not a text", R"({"value":0,"gamekeys":[1,2]})", "next", {}, Lines{N},
          "{\n  \"gamekeys\": [\n    1,\n    2\n  ],\n  \"value\": 1\n}"},
+        {"nested too deeply", deep, "next", {}, Lines{N}, unchanged, "kept", too_deep},
 
         // past
         {"at 0", a_v0, "past", {}, Lines{negative}},
@@ -123,6 +139,7 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
          "{\n  \"gamekeys\": [\n    \"a\",\n    \"b\"\n  ],\n  \"value\": 4\n}"},
         {"no gamekeys: the index is still stored", R"({"value":1})", "past", {}, {}, "{\n  \"value\": 0\n}", "kept",
          gamekeys_error},
+        {"nested too deeply", deep, "past", {}, {}, unchanged, "kept", too_deep},
 
         // delete
         {"no file", {}, "delete", {}, {}, {}, "kept", "El archivo JSON no existe."},
@@ -139,6 +156,7 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
         {"top level array", "[]", "delete", {}, {}, unchanged, "kept", value_error},
         {"no gamekeys", R"({"value":0})", "delete", {}, {}, unchanged, "kept", gamekeys_error},
         {"unparsable file is not overwritten", "{", "delete", {}, {}, unchanged, "kept", "", "parse error"},
+        {"nested too deeply", deep, "delete", {}, {}, unchanged, "kept", too_deep},
     };
 
     for (const auto& c : cases) {

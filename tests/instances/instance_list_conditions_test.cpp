@@ -70,9 +70,11 @@ TEST_F(InstanceList, OverlappingCommandsLoseNoKeyAndLeaveAWholeFile) {
     for (int i = 0; i < adders; ++i) expected.insert(key_number(i));
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(document["value"].is_number_unsigned());
-    // Each rewrite went through a temporary file beside it; none is left behind.
-    auto entries = std::distance(std::filesystem::directory_iterator(folder()), {});
-    EXPECT_EQ(entries, 1);
+    // Each rewrite went through a temporary file beside it; none is left behind, only the lock
+    // file that launchers running at once take turns on.
+    std::set<std::string> entries;
+    for (auto& entry : std::filesystem::directory_iterator(folder())) entries.insert(entry.path().filename());
+    EXPECT_EQ(entries, (std::set<std::string>{"config.json", "config.json.lock"}));
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_lock.hpp"
+
+namespace quorvel::platform {
+
+Result<FileLock> FileLock::take(const std::filesystem::path& path) {
+    // Read-only is enough for flock, and works on a lock file another launcher created.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(std::system_category().message(errno));
+    FileLock held(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return fail(std::system_category().message(errno));
+    }
+    return held;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+// Closing the last descriptor of the open file releases the lock.
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace quorvel::platform
