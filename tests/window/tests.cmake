@@ -26,3 +26,12 @@ add_test(NAME window_update_prompt
                  ${CMAKE_BINARY_DIR}/loopback-update-key ${QUORVEL_APP_ID})
 set_tests_properties(window_update_prompt PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE
                      RESOURCE_LOCK loopback_content_port)
+
+# The first run: the demo as scripts/run starts it (only in a build with QUORVEL_BUILD_DEMO on). It
+# serves on the demo's fixed port, so it holds that port's lock.
+if(TARGET quorvel-launcher-demo)
+  add_test(NAME window_demo
+           COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_demo.py ${CMAKE_BINARY_DIR}/quorvel-demo)
+  set_tests_properties(window_demo PROPERTIES LABELS window TIMEOUT 600 RUN_SERIAL TRUE
+                       RESOURCE_LOCK demo_content_port)
+endif()
