@@ -66,7 +66,11 @@ void set_extra_ca_file(std::string path) {
 
 void set_stall_timeout(std::chrono::seconds limit) { stall_seconds = static_cast<long>(limit.count()); }
 
-Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
+namespace {
+
+// One transfer; `deadline`, when given, bounds the whole of it.
+Result<StreamOutcome> perform(const std::string& url, const StreamHandlers& handlers,
+                              std::optional<std::chrono::milliseconds> deadline) {
     global_init();
     CURL* curl = curl_easy_init();
     if (!curl) return fail("failed to create the HTTP client");
@@ -85,6 +89,7 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_seconds.load());
+    if (deadline) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline->count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     {
@@ -125,18 +130,40 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
     return outcome;
 }
 
-Result<Response> get(const std::string& url) {
+}  // namespace
+
+Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
+    return perform(url, handlers, std::nullopt);
+}
+
+Result<Response> get(const std::string& url, const GetLimits& limits) {
+    const Error too_large{"the response body is larger than " + std::to_string(limits.max_body) + " bytes"};
     Response response;
+    bool over_bound = false;
     StreamHandlers handlers;
-    handlers.on_response = [&](long status, std::optional<std::uint64_t>) {
+    handlers.on_response = [&](long status, std::optional<std::uint64_t> length) {
         response.status = status;
-        return response.success();
+        if (!response.success()) return false;
+        // An announced length over the bound is refused before any of the body is read.
+        over_bound = length && *length > limits.max_body;
+        return !over_bound;
     };
     handlers.on_data = [&](std::span<const char> piece) -> Result<> {
+        if (piece.size() > limits.max_body - response.body.size()) {
+            over_bound = true;
+            return std::unexpected(too_large);
+        }
         response.body.append(piece.data(), piece.size());
         return {};
     };
-    auto outcome = get_streaming(url, handlers);
+    auto outcome = perform(url, handlers, limits.deadline);
+    if (over_bound) {
+        // The response came; its body is what fails, as a body that breaks off does.
+        response.body = std::string();
+        response.body_error = too_large;
+        if (outcome) response.content_type = outcome->content_type;
+        return response;
+    }
     if (!outcome) return std::unexpected(outcome.error());
     response.status = outcome->status;
     response.content_type = outcome->content_type;

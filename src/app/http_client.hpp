@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,11 +27,21 @@ struct Response {
     bool success() const { return status >= 200 && status <= 299; }
 };
 
-/// GET with a fresh client (certificates verified, no time limit). Fails only when no response
-/// arrives (bad address, name resolution, connection, TLS), with the client's text.
-Result<Response> get(const std::string& url);
+/// What a GET of a small document accepts: a body of at most `max_body` bytes, received whole
+/// within `deadline` of the start.
+struct GetLimits {
+    std::size_t max_body = 4 * 1024 * 1024;
+    std::chrono::milliseconds deadline = std::chrono::seconds(60);
+};
 
-/// Streams a GET's body. `on_response` sees the status and the announced length (if any) before
+/// GET of a small document with a fresh client (certificates verified), its body held whole.
+/// Fails only when no response arrives (bad address, name resolution, connection, TLS, or nothing
+/// before the deadline), with the client's text. A body over `max_body` is a `body_error` and is
+/// dropped; a body still arriving at the deadline is a `body_error` too.
+Result<Response> get(const std::string& url, const GetLimits& limits = {});
+
+/// Streams a GET's body, for archives: no limit on its length or duration, only on a peer that
+/// sends nothing for the stall timeout. `on_response` sees the status and the announced length (if any) before
 /// any body byte; returning false ends the transfer without reading the body. `on_data` gets the
 /// body piece by piece as it arrives; a failure it returns ends the transfer with that failure.
 struct StreamHandlers {

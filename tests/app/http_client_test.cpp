@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -54,6 +55,55 @@ TEST_F(HttpClient, PeerThatAcceptsAndNeverAnswersIsGivenUp) {
     http::set_stall_timeout(std::chrono::seconds(60));
     ASSERT_FALSE(response);
     EXPECT_FALSE(response.error().text.empty());
+}
+
+TEST_F(HttpClient, SmallDocumentBodyIsBoundedWhetherItsLengthIsAnnouncedOrNot) {
+    const http::GetLimits limits{.max_body = 1000};
+    struct Case {
+        const char* name;
+        test::Route route;
+        bool accepted;
+    } cases[] = {
+        {"announced, at the bound", {.body = std::string(1000, 'x')}, true},
+        {"announced, one byte over", {.body = std::string(1001, 'x')}, false},
+        {"chunked, at the bound", {.body = std::string(1000, 'x'), .chunked = true}, true},
+        {"chunked, one byte over", {.body = std::string(1001, 'x'), .chunked = true}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/doc", c.route);
+        auto response = http::get(server.base_url() + "/doc", limits);
+        ASSERT_TRUE(response) << response.error().text;
+        EXPECT_EQ(response->status, 200);
+        if (c.accepted) {
+            EXPECT_FALSE(response->body_error);
+            EXPECT_EQ(response->body, c.route.body);
+        } else {
+            ASSERT_TRUE(response->body_error);
+            EXPECT_EQ(response->body_error->text, "the response body is larger than 1000 bytes");
+            EXPECT_EQ(response->body, "");
+        }
+    }
+}
+
+TEST_F(HttpClient, ByDefaultABodyOverFourMebibytesIsRefused) {
+    server.route_generated("/big", 4 * 1024 * 1024 + 1, "text/plain",
+                           [](std::uint64_t, std::size_t size, char* out) { std::fill_n(out, size, 'x'); });
+    auto response = http::get(server.base_url() + "/big");
+    ASSERT_TRUE(response) << response.error().text;
+    ASSERT_TRUE(response->body_error);
+    EXPECT_EQ(response->body_error->text, "the response body is larger than 4194304 bytes");
+    EXPECT_EQ(response->body, "");
+}
+
+// A byte every 200 ms never looks like a stall; only the deadline ends the transfer.
+TEST_F(HttpClient, TricklingBodyIsGivenUpAtTheDeadline) {
+    server.route("/slow", {.body = std::string(100, 'x'), .pace = std::chrono::milliseconds(200)});
+    auto response = http::get(server.base_url() + "/slow", {.deadline = std::chrono::seconds(1)});
+    ASSERT_TRUE(response) << response.error().text;
+    EXPECT_EQ(response->status, 200);
+    ASSERT_TRUE(response->body_error);
+    EXPECT_FALSE(response->body_error->text.empty());
 }
 
 TEST(HttpText, DecodesDeclaredCharsetAndReplacesMalformedBytes) {

@@ -206,8 +206,17 @@ void HttpsServer::serve(int fd) {
                 auto length = answer->announced_length >= 0 ? static_cast<std::uint64_t>(answer->announced_length)
                                                            : answer->body.size();
                 head += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
-                if (method == "HEAD") write_all(ssl, head);
-                else write_all(ssl, head + answer->body);
+                if (method == "HEAD") {
+                    write_all(ssl, head);
+                } else if (answer->pace > std::chrono::milliseconds::zero()) {
+                    bool sending = write_all(ssl, head);
+                    for (std::size_t at = 0; sending && at < answer->body.size() && !stopping_; ++at) {
+                        sending = write_all(ssl, answer->body.data() + at, 1);
+                        std::this_thread::sleep_for(answer->pace);
+                    }
+                } else {
+                    write_all(ssl, head + answer->body);
+                }
             }
             if (answer->stall) wait_for_hang_up(ssl, fd, stopping_);
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,9 @@ struct Route {
     /// After what was to be sent, send nothing more and keep the connection open until the client
     /// hangs up or the server stops (a peer that stalls).
     bool stall = false;
+    /// Not chunked: send the body one byte per pace, as a peer that trickles does, until it is all
+    /// sent, the client hangs up or the server stops.
+    std::chrono::milliseconds pace{};
 };
 
 /// A real HTTPS server on 127.0.0.1 with a free port, answering GET requests from a route table.
