@@ -16,6 +16,7 @@ PORT = 47814
 ACCENT_RGB = (0x1f, 0xb9, 0x78)
 WHITE = (255, 255, 255)
 PLAY = (640, 686)
+PLAY_INSIDE = (575, 698)  # inside the play button, clear of its text
 NEXT = (1236, 359)
 CLOSE = (1267, 14)
 ELSEWHERE = (640, 300)
@@ -75,6 +76,15 @@ class Demo(unittest.TestCase):
         wait_until(lambda: any(close_to(p, color, tolerance=12) for p in self.play_border(launcher)),
                    what, deadline_seconds=60, pause=0.3)
 
+    def play_when_enabled(self, launcher):
+        """Clicks "Jugar" once the page has enabled it: an enabled button fills with the accent
+        colour under the pointer (a profile's line is printed before its events reach the page)."""
+        launcher.move_to(*PLAY_INSIDE)
+        wait_until(lambda: close_to(launcher.page_pixel(*PLAY_INSIDE), ACCENT_RGB, tolerance=16),
+                   "the play button to be enabled", deadline_seconds=60, pause=0.3)
+        launcher.click(*PLAY)
+        launcher.move_to(*ELSEWHERE)
+
     def instance_file(self, *parts):
         return os.path.join(self.state, "appdata", ".ProyectByQuorvelLauncher", "Quorvel Demo", *parts)
 
@@ -95,9 +105,11 @@ class Demo(unittest.TestCase):
         self.wait_for_border(launcher, ACCENT_RGB, "the page to take the demo's colour")
 
         # Jugar: first install with progress, the game's window, and back.
-        launcher.click(*PLAY)
-        launcher.move_to(*ELSEWHERE)
-        out.wait_for(["Play", "Instalando Primer Modpack", "La aplicación se ha iniciado."], "the first install")
+        self.play_when_enabled(launcher)
+        folder = self.instance_file()
+        out.wait_for(["Play", "Instalando Primer Modpack", f"Instalando en: {folder}",
+                      f"Archivo descargado como: {folder}/act.zip", "La aplicación se ha iniciado."],
+                     "the first install")
         wait_until(lambda: self.display.run("xdotool", "search", "--onlyvisible", "--name", GAME_WINDOW,
                                             check=False).split(),
                    "the demo game's window", deadline_seconds=60)
@@ -111,9 +123,7 @@ class Demo(unittest.TestCase):
         launcher.move_to(*ELSEWHERE)
         out.wait_for(["-----> Aqui incia next.", "Modpack Version: 1.1", "-----> Aqui incia yep."],
                      "the demo-next profile")
-        launcher.click(*PLAY)
-        launcher.move_to(*ELSEWHERE)
-        folder = self.instance_file()
+        self.play_when_enabled(launcher)
         out.wait_for(["Play", "Modpack Server: 1.1", "Modpack Client: 1.0", "Updating...",
                       f"file01: {folder}/minecraft/config/legacy.cfg",
                       f"file02: {folder}/minecraft/mods/old-helper.jar",
