@@ -16,7 +16,7 @@ std::string install_root(std::string_view app_data);
 /// where the system would cut the name short.
 bool leaves_folder(std::string_view relative);
 
-/// The folder part and the last name of a relative path: "a\\b/c.txt" gives "a\\b/" and "c.txt",
+/// The folder part and the last name of a relative path: "a\b/c.txt" gives "a\b/" and "c.txt",
 /// "a/" gives "a/" and "".
 std::pair<std::string_view, std::string_view> split_folder_and_file(std::string_view relative);
 

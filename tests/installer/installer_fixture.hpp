@@ -13,7 +13,9 @@
 #include "app/http_client.hpp"
 #include "app/main_window.hpp"
 #include "app/settings.hpp"
+#include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
+#include "support/fake_discord.hpp"
 #include "support/https_server.hpp"
 #include "support/recording_window.hpp"
 #include "support/zip_builder.hpp"
@@ -57,11 +59,26 @@ inline std::string game_script(int exit_code, const std::string& extra = "") {
            extra + "exit " + std::to_string(exit_code) + "\n";
 }
 
+/// One Discord for the whole program: the presence client is process-wide and picks its socket
+/// once, so the first installer test makes it, whichever runs first. Connected before any run.
+inline FakeDiscord& discord() {
+    static TempFolder runtime;
+    static FakeDiscord* fake = [] {
+        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+        static FakeDiscord instance(runtime.path / "discord-ipc-0");
+        (void)presence_idle();
+        instance.wait_for_activities(1);
+        return &instance;
+    }();
+    return *fake;
+}
+
 /// A fresh APPDATA in a temporary folder, a loopback content server trusted through the test CA,
-/// the window slot filled, and every console line captured.
+/// the window slot filled, Discord listening, and every console line captured.
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        (void)discord();
         char pattern[] = "/tmp/quorvel-installer-XXXXXX";
         root = mkdtemp(pattern);
         app_data = root / "appdata";

@@ -8,8 +8,6 @@
 #include "installer_fixture.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
-#include "support/fake_discord.hpp"
-#include "presence/presence_updates.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -29,26 +27,26 @@ Lines operator+(Lines a, const Lines& b) {
 
 const std::string success_value = "Comando 'verify' ejecutado con éxito";
 
-// One Discord for the whole program: the presence client is process-wide and picks its socket
-// once. Connected before any run, so each update reaches it before the update returns.
-FakeDiscord& discord() {
-    static TempFolder runtime;
-    static FakeDiscord* fake = [] {
-        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-        static FakeDiscord instance(runtime.path / "discord-ipc-0");
-        (void)presence_idle();
-        instance.wait_for_activities(1);
-        return &instance;
-    }();
-    return *fake;
-}
-
 /// The states Discord has been shown since the `seen`-th activity.
 std::vector<std::string> presence_states_since(std::size_t seen) {
     std::vector<std::string> states;
     auto activities = discord().wait_for_activities(0);
     for (std::size_t i = seen; i < activities.size(); ++i) states.push_back(activities[i]["state"]);
     return states;
+}
+
+const std::vector<std::string> played{"Jugando a 'My Pack'", "Esperando En El Launcher..."};
+
+/// The state Discord shows last, once it is `state` (the presence client delivers on its own
+/// thread, after the update has returned), or whatever it is when that does not come.
+std::string last_presence_state_once(const std::string& state) {
+    for (int wait = 0; wait < 2000; ++wait) {
+        auto activities = discord().wait_for_activities(0);
+        if (!activities.empty() && activities.back()["state"] == state) return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto activities = discord().wait_for_activities(0);
+    return activities.empty() ? "" : activities.back()["state"].get<std::string>();
 }
 
 class PlayCommand : public InstallerTest {
@@ -68,6 +66,24 @@ protected:
     }
 
     std::string web() const { return server.base_url() + "/packs/"; }
+
+    /// A game that runs until "release" appears beside it, so that Discord can be seen showing it:
+    /// the presence client may pass over a state that lasted only a moment.
+    static std::string held_game(int exit_code) {
+        return game_script(exit_code, "while [ ! -e \"$here/release\" ]; do sleep 0.01; done\n");
+    }
+
+    /// Plays a held game, letting it go once Discord shows it played; `states` gets what Discord
+    /// showed while the game ran and after it.
+    Result<nlohmann::json> play_seen_by_discord(std::vector<std::string>& states) {
+        Result<nlohmann::json> result;
+        std::thread run([&] { result = play(); });
+        states.push_back(last_presence_state_once(played[0]));
+        write_bytes(folder() + "/release", "");
+        run.join();
+        states.push_back(last_presence_state_once(played[1]));
+        return result;
+    }
 
     /// "Play" to the web line: how every run that gets past the containment rule begins.
     Lines opening() const {
@@ -109,12 +125,11 @@ protected:
     std::size_t presence_seen = 0;
 };
 
-const std::vector<std::string> played{"Jugando a 'My Pack'", "Esperando En El Launcher..."};
-
 TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
-    serve_zip("/packs/primermod.zip", pack("1.0\n", game_script(0), {{.name = "minecraft/mods/a.jar", .data = "A"}}));
+    serve_zip("/packs/primermod.zip", pack("1.0\n", held_game(0), {{.name = "minecraft/mods/a.jar", .data = "A"}}));
 
-    auto result = play();
+    std::vector<std::string> presence_states;
+    auto result = play_seen_by_discord(presence_states);
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, nlohmann::json(success_value));
     Lines expected =
@@ -129,7 +144,7 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
     // The standard streams, and the descriptor the listing itself opens: none of the launcher's
     // sockets (the content server's, Discord's) reach the game.
     EXPECT_EQ(read_bytes(folder() + "/open_fds.txt"), "0\n1\n2\n3\n");
-    EXPECT_EQ(presence_states_since(presence_seen), played);
+    EXPECT_EQ(presence_states, played);
     EXPECT_EQ(read_bytes(folder() + "/minecraft/mods/a.jar"), "A");
     EXPECT_TRUE(fs::is_regular_file(folder() + "/act.zip"));
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/packs/primermod.zip"});
@@ -170,10 +185,11 @@ TEST_F(PlayCommand, NewServerVersionCleansUpThenInstallsTheUpdate) {
 }
 
 TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
-    install_earlier("1.2\n", game_script(1));
+    install_earlier("1.2\n", held_game(1));
     set_profile("Pack One", web(), " 1.2 ");
 
-    auto result = play();
+    std::vector<std::string> presence_states;
+    auto result = play_seen_by_discord(presence_states);
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, nlohmann::json(success_value));
     Lines expected =
@@ -183,7 +199,7 @@ TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
                                 out("Sip")};
     EXPECT_EQ(capture.lines(), expected);
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
-    EXPECT_EQ(presence_states_since(presence_seen), played);
+    EXPECT_EQ(presence_states, played);
     EXPECT_TRUE(server.requests().empty());
 }
 
