@@ -113,7 +113,7 @@ TEST_F(InstallFromSite, ALaterVersionUpdatesTheInstallRemovingWhatItDropped) {
     EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("quorvel-sin-archivo") != std::string::npos; }), 3);
 }
 
-TEST_F(InstallFromSite, AnInstallOfTheFirstOfThreeVersionsUpdatesStraightToTheThird) {
+TEST_F(InstallFromSite, ThreeVersionsUpdateStraightToTheThirdFromEitherEarlierOne) {
     site_folder.add_version("1", {{"minecraft/a.txt", "1"}, {"minecraft/only1.txt", "x"}, {"minecraft/same.txt", "s"}});
     site_folder.add_version("2", {{"minecraft/a.txt", "2"}, {"minecraft/only2.txt", "y"}, {"minecraft/same.txt", "s"},
                                   {"minecraft/back.txt", "2"}});
@@ -123,6 +123,13 @@ TEST_F(InstallFromSite, AnInstallOfTheFirstOfThreeVersionsUpdatesStraightToTheTh
 
     play("key-1");
     EXPECT_EQ(installed(), expected("1"));
+    play("key-3");
+    EXPECT_EQ(installed(), expected("3"));
+
+    // From the second version too: a.txt is back to the first's content, which a player on the
+    // second version lacks, so the third's update must carry it.
+    play("key-2");
+    EXPECT_EQ(installed(), expected("2"));
     play("key-3");
     EXPECT_EQ(installed(), expected("3"));
 }
