@@ -81,7 +81,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, const CommandTable& table,
                     GtkWindow* window) {
-    const gchar* const page_only[] = {page_origin_pattern, nullptr};
+    const std::string pattern = allow_list_pattern(page_location.origin);
+    const gchar* const page_only[] = {pattern.c_str(), nullptr};
     WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
     webkit_user_content_manager_add_script(content, script);
