@@ -28,7 +28,8 @@ Result<> plan_version(const std::vector<VersionPlan>& earlier, VersionPlan& plan
     if (plan.removed.size() > cleanup_lines)
         return fail(where + " removes " + std::to_string(plan.removed.size()) +
                     " files since the oldest version listed, and the launcher's clean-up list holds five:" +
-                    list(plan.removed) + "\nList fewer earlier versions, or spread the removals over more versions.");
+                    list(plan.removed) + "\nRemove fewer files (keeping one emptied costs nothing), or list fewer earlier versions: players "
+                    "still on a version no longer listed keep the files removed since it.");
 
     for (const auto& [path, file] : plan.tree.files) {
         bool same_everywhere = !earlier.empty();
