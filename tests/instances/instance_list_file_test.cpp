@@ -1,8 +1,10 @@
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -51,9 +53,14 @@ TEST_F(InstanceList, RewritingKeepsTheFilesModeAndItsLink) {
     }
 }
 
-// Two launchers adding keys at the same moment, each from many threads: none of the keys is lost.
+// Set for the second launcher that the test below starts: the home folder the two share.
+constexpr const char* shared_home_variable = "QUORVEL_TEST_SHARED_HOME";
+constexpr int keys_per_launcher = 16;
+
+// Two launchers, each its own process (this test program run again), adding keys at the same
+// moment from many threads: none of the keys is lost.
 TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
-    constexpr int keys_per_launcher = 12;
+    // Adds the launcher's keys, each from its own thread; gives the number of failed commands.
     auto add_keys = [this](const std::string& prefix) {
         std::atomic<int> failures = 0;
         std::vector<std::thread> threads;
@@ -64,15 +71,37 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
         for (auto& t : threads) t.join();
         return failures.load();
     };
-    ASSERT_TRUE(run("status", {{"gamekey", "first"}}));  // the folder, the file and the client are ready
+    if (const char* shared = std::getenv(shared_home_variable)) {
+        setenv("HOME", shared, 1);
+        setenv("XDG_CONFIG_HOME", (fs::path(shared) / ".config").c_str(), 1);
+        std::ofstream(fs::path(shared) / "ready");
+        EXPECT_EQ(add_keys("other"), 0);
+        return;
+    }
+    ASSERT_TRUE(run("status", {{"gamekey", "first"}}));
 
-    pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) ::_exit(add_keys("other") == 0 ? 0 : 1);
+    std::string variable = std::string(shared_home_variable) + "=" + home.string();
+    std::vector<char*> environment{variable.data()};
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+    environment.push_back(nullptr);
+    std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
+                         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    char program[] = "/proc/self/exe";
+    char* arguments[] = {program, filter.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t other = 0;
+    int spawned = posix_spawn(&other, program, &quiet, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(spawned, 0);
+    // Start together: the other launcher needs a moment to set up its own content server.
+    for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
     EXPECT_EQ(add_keys("this"), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other launcher failed";
 
     auto document = nlohmann::json::parse(file_bytes().value());
     std::multiset<std::string> keys(document["gamekeys"].begin(), document["gamekeys"].end());
