@@ -1,6 +1,6 @@
 #pragma once
-// Helpers the fuzz targets share: a private temporary folder per process, reading a folder tree,
-// and a check that stops the run with a message libFuzzer reports as a crash.
+// Helpers the fuzz targets share: a private temporary folder per process, file reading and
+// writing, a quiet console, and a check that stops the run with a message libFuzzer reports.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,16 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "app/console.hpp"
+
 namespace quorvel::fuzz {
+
+/// The launcher's console lines are of no use in a run of millions of inputs: they are caught in
+/// memory, and dropped before each input.
+inline void quiet_console() {
+    static console::Capture capture;
+    capture.clear();
+}
 
 /// Ends the run as a finding when `holds` is false.
 inline void check(bool holds, std::string_view what) {

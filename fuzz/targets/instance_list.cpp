@@ -42,12 +42,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-// Input: one byte naming the command, then the file's bytes. For `status` the key is the first
-// line of the file's bytes (keys arrive from the page as JSON texts, so always UTF-8).
+// Input: one byte naming the command, then the file's bytes, then for `status` a NUL and the key
+// (keys arrive from the page as JSON texts, so always UTF-8).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::quiet_console();
     if (size == 0) return 0;
     const int command = data[0] % 5;
-    std::string_view file_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    auto split = rest.find('\0');
+    std::string_view file_bytes = rest.substr(0, split);
+    std::string_view key = split == std::string_view::npos ? std::string_view{} : rest.substr(split + 1);
 
     fuzz::reset_folder(config_file().parent_path());
     fuzz::write_file(config_file(), file_bytes);
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Result<> ran;
     switch (command) {
         case 0: ran = reading(); break;
-        case 1: ran = status_command(utf8::replace_malformed(file_bytes.substr(0, file_bytes.find('\n')))); break;
+        case 1: ran = status_command(utf8::replace_malformed(key)); break;
         case 2: ran = next_command(); break;
         case 3: ran = past_command(); break;
         case 4: ran = delete_command(); break;

@@ -60,8 +60,9 @@ Expected expected_paths() {
         auto path = normal_form(name);
         if (path.empty()) continue;
         expected.files.insert(path);
-        for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-            expected.folders.insert(path.substr(0, slash));
+        // Every folder on the way as written ("a/." leads through "a"), and a folder entry's own.
+        for (auto at = name.find_first_of("/\\"); at != std::string::npos; at = name.find_first_of("/\\", at + 1))
+            if (auto folder = normal_form(name.substr(0, at)); !folder.empty()) expected.folders.insert(folder);
         if (name.ends_with('/') || name.ends_with('\\')) expected.folders.insert(path);
     }
     return expected;
@@ -70,6 +71,7 @@ Expected expected_paths() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::quiet_console();
     fuzz::reset_folder(root());
     fs::create_directories(instance());
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
