@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -259,6 +260,19 @@ FileReplacement::~FileReplacement() {
 }
 
 Result<> FileReplacement::rename_into_place() {
+    // Renaming over a file makes some file systems (ext4) write the new content out there and
+    // then, milliseconds per file; exchanging the two names and removing the old content after
+    // does not, and the name never goes missing either way.
+    if (::renameat2(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        committed_ = true;
+        if (::unlinkat(folder_fd_, temporary_.c_str(), 0) == 0) return {};
+        // Something made a folder there since it was looked at: put it back and leave it.
+        const int error = errno;
+        if (::renameat2(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str(), RENAME_EXCHANGE) == 0)
+            committed_ = false;
+        return system_error(error);
+    }
+    // No file to exchange with (or no exchange on this file system): a plain rename.
     if (::renameat(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str()) != 0) return system_error(errno);
     committed_ = true;
     return {};
