@@ -3,9 +3,12 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
+#include "app/encoding_label.hpp"
 #include "app/http_client.hpp"
 #include "app/utf8.hpp"
+#include "platform/charset.hpp"
 
 namespace quorvel::http {
 namespace {
@@ -59,6 +62,44 @@ std::string decode_utf16(std::string_view in, bool big_endian) {
     return out;
 }
 
+// x-user-defined: ASCII as it is, every other byte in the private-use block U+F780…U+F7FF.
+std::string decode_user_defined(std::string_view in) {
+    std::string out;
+    for (unsigned char c : in) utf8::append(out, c < 0x80 ? char32_t{c} : char32_t{0xF780u + (c - 0x80u)});
+    return out;
+}
+
+std::string utf8_of(char32_t code_point) {
+    std::string out;
+    utf8::append(out, code_point);
+    return out;
+}
+
+// The system converter that decodes an encoding as the Web does, where one is needed. Shift_JIS
+// is Microsoft's variant (0x5C a backslash, not a yen sign), EUC-KR is read as its superset 949,
+// GBK as gb18030 and x-mac-cyrillic is the Ukrainian Mac table, as browsers decode them.
+std::string_view system_converter(std::string_view encoding) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> renamed{{
+        {"ISO-8859-8-I", "ISO-8859-8"},
+        {"macintosh", "MACINTOSH"},
+        {"x-mac-cyrillic", "MAC-UK"},
+        {"GBK", "GB18030"},
+        {"gb18030", "GB18030"},
+        {"Big5", "BIG5-HKSCS"},
+        {"Shift_JIS", "WINDOWS-31J"},
+        {"EUC-KR", "CP949"},
+        {"EUC-JP", "EUC-JP"},
+        {"ISO-2022-JP", "ISO-2022-JP"},
+        {"IBM866", "IBM866"},
+    }};
+    for (auto& [name, system] : renamed)
+        if (name == encoding) return system;
+    // The ISO-8859, KOI8 and windows code pages go by their own names.
+    if (encoding.starts_with("ISO-8859-") || encoding.starts_with("KOI8-") || encoding.starts_with("windows-"))
+        return encoding;
+    return {};
+}
+
 std::string lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -82,12 +123,16 @@ std::string charset_of(std::string_view content_type) {
 }  // namespace
 
 std::string decode_text(std::string_view bytes, std::string_view content_type) {
-    auto charset = charset_of(content_type);
-    if (charset == "iso-8859-1" || charset == "latin1" || charset == "windows-1252" || charset == "us-ascii" ||
-        charset == "ascii" || charset == "cp1252" || charset == "l1" || charset == "iso8859-1")
-        return decode_cp1252(bytes);
-    if (charset == "utf-16le" || charset == "utf-16") return decode_utf16(bytes, false);
-    if (charset == "utf-16be") return decode_utf16(bytes, true);
+    const auto encoding = encoding_for_label(charset_of(content_type));
+    if (encoding == "windows-1252") return decode_cp1252(bytes);
+    if (encoding == "UTF-16LE") return decode_utf16(bytes, false);
+    if (encoding == "UTF-16BE") return decode_utf16(bytes, true);
+    if (encoding == "x-user-defined") return decode_user_defined(bytes);
+    // Labels of encodings that cannot be read safely: the whole text is one error.
+    if (encoding == "replacement") return bytes.empty() ? std::string() : utf8_of(replacement);
+    if (auto system_name = system_converter(encoding); !system_name.empty()) {
+        if (auto converted = platform::convert_to_utf8(bytes, std::string(system_name))) return *converted;
+    }
     // UTF-8, and any label we do not know.
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return utf8::replace_malformed(bytes);
