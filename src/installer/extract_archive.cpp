@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -39,14 +40,38 @@ Result<> copy_content(ZipReader& reader, std::span<const char> first, platform::
     }
 }
 
+// The folder of the last file entry stays open: the entries of one folder usually come together.
+class FileFolders {
+public:
+    explicit FileFolders(const platform::Folder& instance) : instance_(instance) {}
+
+    /// The folder `name` names inside the instance, made when missing; nothing when its way meets
+    /// a link.
+    Result<const platform::Folder*> get(std::string_view name) {
+        if (last_ && name == last_name_) return &*last_;
+        last_.reset();
+        auto made = instance_.make_folders(name);
+        if (!made) return std::unexpected(made.error());
+        if (!*made) return nullptr;
+        last_.emplace(std::move(**made));
+        last_name_ = name;
+        return &*last_;
+    }
+
+private:
+    const platform::Folder& instance_;
+    std::optional<platform::Folder> last_;
+    std::string last_name_;
+};
+
 // The entry's file, complete and checked, under a temporary name beside its target; nothing when
 // its way meets a link or it would replace the archive being read (it is skipped).
 Result<std::optional<platform::FileReplacement>> write_file_entry(
     ZipReader& reader, const ZipEntryHeader& header, std::optional<std::span<const char>> first,
-    const platform::Folder& instance, const platform::FileId& archive) {
+    FileFolders& folders, const platform::FileId& archive) {
     const auto [folder_name, file_name] = split_folder_and_file(header.name);
     // Archives need not list folders: a file's folder is made for it, so a fresh machine installs.
-    auto folder = instance.make_folders(folder_name);
+    auto folder = folders.get(folder_name);
     if (!folder) return std::unexpected(folder.error());
     if (!*folder) return std::nullopt;
     if ((*folder)->file_id(file_name) == archive) return std::nullopt;
@@ -81,6 +106,7 @@ Result<> extract_archive(const std::string& instance_folder) {
     // entry is: an install that stops half way keeps the marker it had (or none), and the next
     // run installs again.
     std::optional<platform::FileReplacement> marker;
+    FileFolders folders(*instance);
 
     // Entries come in the archive's physical order, which for ordinary archives is the central
     // directory's; a later entry of the same name replaces an earlier one.
@@ -97,7 +123,7 @@ Result<> extract_archive(const std::string& instance_folder) {
             if (auto made = instance->make_folders(name); !made) return std::unexpected(made.error());
             continue;
         }
-        auto written = write_file_entry(*reader, **header, *first, *instance, *archive);
+        auto written = write_file_entry(*reader, **header, *first, folders, *archive);
         if (!written) return std::unexpected(written.error());
         if (!*written) continue;
         if (names_version_marker(name)) {

@@ -78,13 +78,14 @@ public:
 
 private:
     friend class Folder;
-    FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd);
+    FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces);
     Result<> rename_into_place();
 
     int folder_fd_;
     std::string temporary_;
     std::string target_;
     OutputFile content_;
+    bool replaces_;  // a file had the target's name when this started
     bool committed_ = false;
 };
 

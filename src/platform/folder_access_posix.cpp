@@ -211,8 +211,10 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     const std::string target(name);
 
     std::optional<mode_t> kept_mode;
+    bool exists = false;
     struct stat status {};
     if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
         if (S_ISLNK(status.st_mode)) return std::nullopt;
         if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
         if (S_ISREG(status.st_mode)) {
@@ -226,9 +228,10 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     }
 
     static std::atomic<unsigned> counter{0};
+    static const std::string prefix = ".quorvel-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A short name of our own, so that even a target of the longest allowed name fits beside it.
-        std::string temporary = ".quorvel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        std::string temporary = prefix + std::to_string(counter++) + ".part";
         Descriptor folder(duplicate(fd_));
         if (folder.get() < 0) return system_error(errno);
         const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -236,21 +239,27 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
             if (errno == EEXIST) continue;
             return system_error(errno);
         }
-        FileReplacement replacement(folder.release(), std::move(temporary), target, fd);
+        FileReplacement replacement(folder.release(), std::move(temporary), target, fd, exists);
         if (kept_mode && ::fchmod(fd, *kept_mode) != 0) return system_error(errno);
         return replacement;
     }
     return system_error(EEXIST);
 }
 
-FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd)
-    : folder_fd_(folder_fd), temporary_(std::move(temporary)), target_(std::move(target)), content_(file_fd) {}
+FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd,
+                                 bool replaces)
+    : folder_fd_(folder_fd),
+      temporary_(std::move(temporary)),
+      target_(std::move(target)),
+      content_(file_fd),
+      replaces_(replaces) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : folder_fd_(std::exchange(other.folder_fd_, -1)),
       temporary_(std::move(other.temporary_)),
       target_(std::move(other.target_)),
       content_(std::move(other.content_)),
+      replaces_(other.replaces_),
       committed_(std::exchange(other.committed_, true)) {}
 
 FileReplacement::~FileReplacement() {
@@ -263,17 +272,18 @@ Result<> FileReplacement::rename_into_place() {
     // Renaming over a file makes some file systems (ext4) write the new content out there and
     // then, milliseconds per file; exchanging the two names and removing the old content after
     // does not, and the name never goes missing either way.
-    if (::renameat2(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    const char* temporary = temporary_.c_str();
+    const char* target = target_.c_str();
+    if (replaces_ && ::renameat2(folder_fd_, temporary, folder_fd_, target, RENAME_EXCHANGE) == 0) {
         committed_ = true;
-        if (::unlinkat(folder_fd_, temporary_.c_str(), 0) == 0) return {};
+        if (::unlinkat(folder_fd_, temporary, 0) == 0) return {};
         // Something made a folder there since it was looked at: put it back and leave it.
         const int error = errno;
-        if (::renameat2(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str(), RENAME_EXCHANGE) == 0)
-            committed_ = false;
+        if (::renameat2(folder_fd_, temporary, folder_fd_, target, RENAME_EXCHANGE) == 0) committed_ = false;
         return system_error(error);
     }
     // No file to exchange with (or no exchange on this file system): a plain rename.
-    if (::renameat(folder_fd_, temporary_.c_str(), folder_fd_, target_.c_str()) != 0) return system_error(errno);
+    if (::renameat(folder_fd_, temporary, folder_fd_, target) != 0) return system_error(errno);
     committed_ = true;
     return {};
 }
