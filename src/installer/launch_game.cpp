@@ -27,7 +27,9 @@ Result<> launch_game(const std::string& instance_folder, InstallPath path) {
         console::out("Archivos ZIP extraídos en: " + argument);
     }
 
-    auto game = platform::start_process(platform::native_path(executable), argument);
+    // The game sees its work folder as the file system does; the lines above keep it as built.
+    auto game = platform::start_process(platform::native_path(executable),
+                                        platform::native_path(argument).string());
     if (!game) return std::unexpected(game.error());
 
     (void)presence_playing();  // Discord being away must not keep anyone from playing

@@ -203,6 +203,22 @@ TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(PlayCommand, InstanceWrittenWithBackslashGivesTheGameTheFolderItInstalledInto) {
+    set_profile("packs\\one", web(), "1.0");
+    serve_zip("/packs/primermod.zip", pack("1.0", game_script(0)));
+
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    const std::string installed = folder("packs/one");
+    EXPECT_TRUE(fs::is_directory(installed + "/minecraft"));
+    EXPECT_EQ(read_bytes(installed + "/received_args.txt"), "1\n--workDir=" + installed + "/minecraft\n");
+    // The printed line keeps the argument as built.
+    auto lines = capture.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        out("Archivos ZIP extraídos en: --workDir=" + folder("packs\\one") + "/minecraft")),
+              lines.end());
+}
+
 TEST_F(PlayCommand, RunsThatEndEarly) {
     struct Case {
         std::string name;
