@@ -57,11 +57,41 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+constexpr std::string_view refused_redirect_prefix = "redirect to ";
+constexpr std::string_view refused_redirect_suffix = " refused";
+
+// The scheme of `address` in lower case ("http" for "HTTP://a/"), or empty when it names none.
+std::string scheme_of(std::string_view address) {
+    const auto colon = address.find(':');
+    if (colon == std::string_view::npos) return {};
+    std::string scheme(address.substr(0, colon));
+    for (auto& c : scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return scheme;
+}
+
+// Only https is followed; a redirect elsewhere ends the transfer, and the caller must hear that
+// rather than see the redirect's status as if it were the server's answer.
+std::optional<Error> refused_redirect(CURL* curl, const std::string& url, CURLcode code, long status) {
+    if (code != CURLE_UNSUPPORTED_PROTOCOL || status < 300 || status > 399) return std::nullopt;
+    const char* target = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+    if (!target) curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target);
+    if (!target || target == url) return std::nullopt;
+    const auto scheme = scheme_of(target);
+    if (scheme.empty() || scheme == "https") return std::nullopt;
+    return Error{std::string(refused_redirect_prefix) + scheme + std::string(refused_redirect_suffix)};
+}
+
 }  // namespace
 
 void set_extra_ca_file(std::string path) {
     std::lock_guard lock(ca_mutex);
     extra_ca_file = std::move(path);
+}
+
+bool is_refused_redirect(const Error& error) {
+    return error.text.starts_with(refused_redirect_prefix) && error.text.ends_with(refused_redirect_suffix);
 }
 
 void set_stall_timeout(std::chrono::seconds limit) { stall_seconds = static_cast<long>(limit.count()); }
@@ -114,6 +144,9 @@ Result<StreamOutcome> perform(const std::string& url, const StreamHandlers& hand
         if (!announce_response(t)) {
             // The caller did not want the (empty) body; nothing more to do.
         }
+    } else if (auto refused = refused_redirect(curl, url, code, status)) {
+        curl_easy_cleanup(curl);
+        return std::unexpected(*refused);
     } else if (t.data_error) {
         curl_easy_cleanup(curl);
         return std::unexpected(*t.data_error);

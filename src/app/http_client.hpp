@@ -57,6 +57,10 @@ struct StreamOutcome {
 };
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers);
 
+/// True for the failure a request ends with when the server redirects it away from https
+/// ("redirect to http refused"): only https is followed.
+bool is_refused_redirect(const Error& error);
+
 /// "Not Found" for 404; "<unknown status code>" for a code without a standard phrase.
 std::string reason_phrase(long status);
 

@@ -15,7 +15,9 @@ ProfileOutcome fetch_profile(const std::string& key) {
     auto address = profile_address(key);
     console::out(address);
     auto response = http::get(address);
-    // Why no answer came is not kept: every such case shows the no-instance state.
+    // Why no answer came is not kept: every such case shows the no-instance state, except a
+    // redirect away from https, which is the server's fault and not a missing profile.
+    if (!response && http::is_refused_redirect(response.error())) return Failed{response.error().text};
     if (!response || !response->success()) return NotAvailable{};
     if (response->body_error) return Failed{response->body_error->text};
     auto profile = read_profile(http::decode_text(response->body, response->content_type));

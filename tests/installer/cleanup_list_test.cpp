@@ -94,6 +94,17 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
     }
 }
 
+TEST_F(CleanupList, ListBehindARedirectToHttpFailsAsSuchAndRemovesNothing) {
+    write_bytes(folder() + "/a", "x");
+    server.route("/packs/files.txt", {.status = 302, .headers = {"Location: http://" + server.host() + "/packs/files.txt"}});
+
+    auto outcome = apply_cleanup_list(folder(), server.base_url() + "/packs/");
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "redirect to http refused");
+    EXPECT_EQ(capture.lines(), std::vector<Line>{});
+    EXPECT_TRUE(fs::exists(folder() + "/a"));
+}
+
 TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
     const std::string f = folder();
     write_bytes(app_data / "outside-saves" / "world.dat", "mine");

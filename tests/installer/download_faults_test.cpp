@@ -52,6 +52,7 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
         bool fails;  // else the run succeeds
         bool launches;
         std::vector<std::string> error_lines;
+        std::string failure = {};  // when given, the failure's exact text
     } cases[] = {
         {"closes mid-body", {.body = half, .content_type = "application/zip", .chunked = true, .cut_chunked = true},
          true, false, {}},
@@ -65,6 +66,9 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
          false, true, {}},
         {"500 after a redirect", {.status = 302, .body = "", .headers = {"Location: /moved/primermod.zip"}},
          false, false, {"Error al descargar el archivo: 500"}},
+        {"redirect to http",
+         {.status = 301, .headers = {"Location: http://" + server.host() + "/moved/primermod.zip"}},
+         true, false, {}, "redirect to http refused"},
     };
     server.route("/moved/primermod.zip", {.status = 500, .body = "broken", .content_type = "text/plain"});
 
@@ -78,6 +82,9 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
         if (c.fails) {
             ASSERT_FALSE(result);
             EXPECT_FALSE(result.error().text.empty());
+            if (!c.failure.empty()) {
+                EXPECT_EQ(result.error().text, c.failure);
+            }
         } else {
             ASSERT_TRUE(result) << result.error().text;
         }

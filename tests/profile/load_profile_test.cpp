@@ -160,6 +160,10 @@ TEST_F(LoadProfile, ThemesThePageFromTheServersAnswer) {
          "missing member `mode` in `button`"},
         {"broken-off body", "short", test::Route{.status = 200, .body = "{", .announced_length = 50}, "", {}, {},
          previous, ""},
+        // A redirect away from https is said as such, not shown as a key without a profile.
+        {"redirect to http", "redir",
+         test::Route{.status = 301, .headers = {"Location: http://" + server.host() + "/launchs/redir.json"}}, "", {},
+         {}, previous, "redirect to http refused"},
     };
     cases[6].events = nope_row(cases[6].host);
 
