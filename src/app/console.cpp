@@ -8,6 +8,14 @@ namespace {
 
 std::mutex console_mutex;
 std::vector<Line>* capture_target = nullptr;  // guarded by console_mutex
+bool line_open = false;                       // standard error's last row has no line feed yet; guarded
+
+void close_open_line() {
+    if (!line_open) return;
+    line_open = false;
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 void write(Stream stream, std::string_view line) {
     std::lock_guard lock(console_mutex);
@@ -15,6 +23,8 @@ void write(Stream stream, std::string_view line) {
         capture_target->push_back({stream, std::string(line)});
         return;
     }
+    // Standard output and error often share one terminal: a line on either ends the open row.
+    close_open_line();
     FILE* f = stream == Stream::out ? stdout : stderr;
     std::fwrite(line.data(), 1, line.size(), f);
     std::fputc('\n', f);
@@ -27,6 +37,20 @@ std::vector<Line> recorded;  // the one capture's lines
 
 void out(std::string_view line) { write(Stream::out, line); }
 void err(std::string_view line) { write(Stream::err, line); }
+
+void redraw_open_line(std::string_view row) {
+    std::lock_guard lock(console_mutex);
+    if (capture_target) return;
+    std::fputc('\r', stderr);
+    std::fwrite(row.data(), 1, row.size(), stderr);
+    std::fflush(stderr);
+    line_open = true;
+}
+
+void end_open_line() {
+    std::lock_guard lock(console_mutex);
+    close_open_line();
+}
 
 Capture::Capture() {
     std::lock_guard lock(console_mutex);

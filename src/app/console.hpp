@@ -11,6 +11,13 @@ void out(std::string_view line);
 /// Writes one line to standard error. Thread-safe.
 void err(std::string_view line);
 
+/// Draws `row` over the current line of standard error (a progress bar) and leaves that line open:
+/// the next line written on either stream ends it first, so no line lands inside the row.
+/// Thread-safe; draws nothing while a Capture is alive.
+void redraw_open_line(std::string_view row);
+/// Ends the open line, if one is still open. Thread-safe.
+void end_open_line();
+
 enum class Stream { out, err };
 struct Line {
     Stream stream;

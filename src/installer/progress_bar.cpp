@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <charconv>
 
+#include "app/console.hpp"
 #include "platform/terminal.hpp"
 
 namespace quorvel {
@@ -80,10 +80,7 @@ ProgressBar::ProgressBar(std::uint64_t length)
     : length_(length), visible_(platform::stderr_is_terminal()), start_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {
-    if (drawn_ && !finished_) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
+    if (drawn_ && !finished_) console::end_open_line();
 }
 
 void ProgressBar::set_position(std::uint64_t position) {
@@ -106,12 +103,10 @@ void ProgressBar::draw(bool finished) {
     ProgressView view{position_, length_,
                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(), tick_++,
                       finished};
-    std::string line = "\r";
-    line += render_progress_line(view, platform::stderr_columns(), true);
-    if (finished) line += "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // Through the console, so that another thread's line never lands inside the row.
+    console::redraw_open_line(render_progress_line(view, platform::stderr_columns(), true));
+    if (finished) console::end_open_line();
     drawn_ = true;
-    std::fflush(stderr);
 }
 
 }  // namespace quorvel
