@@ -16,8 +16,9 @@ using namespace quorvel;
 
 namespace {
 
-// The first byte picks the content type: none, UTF-8, the labels the decoder maps, and an unknown one.
-constexpr std::array<std::string_view, 10> content_types = {
+// The first byte picks the content type: none, UTF-8, labels of single- and multi-byte charsets,
+// and an unknown one.
+constexpr std::array<std::string_view, 15> content_types = {
     "",
     "application/json",
     "application/json; charset=utf-8",
@@ -28,6 +29,11 @@ constexpr std::array<std::string_view, 10> content_types = {
     "application/json; charset=utf-16be; q=1",
     "application/json; charset=us-ascii",
     "application/json; charset=klingon",
+    "application/json; charset=Shift_JIS",
+    "application/json; charset=gb18030",
+    "application/json; charset= ISO-8859-15 ",
+    "application/json; charset=koi8-r",
+    "application/json; charset=euc-kr",
 };
 
 nlohmann::json as_document(const MyData& p) {
