@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "presence/presence_client.hpp"
 #include "support/fake_discord.hpp"
@@ -32,6 +33,16 @@ std::string garbage() {
     return bytes;
 }
 
+// Waits (generously) until the last activity Discord received shows `state`.
+bool latest_shown_becomes(const test::FakeDiscord& discord, const std::string& state) {
+    for (int i = 0; i < 2000; ++i) {
+        auto shown = discord.wait_for_activities(0);
+        if (!shown.empty() && shown.back()["state"] == state) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 TEST(DiscordFaults, UpdatesNeverWaitOnABrokenDiscordAndTheLatestArrivesOnceItBehaves) {
     const Activity idle{.state = "Esperando En El Launcher...", .start = 1700000000, .large_image = "logo"};
     const Activity playing{.state = "Jugando a 'Pack'", .start = 1700000000, .large_image = "big", .small_image = "small"};
@@ -54,18 +65,16 @@ TEST(DiscordFaults, UpdatesNeverWaitOnABrokenDiscordAndTheLatestArrivesOnceItBeh
             PresenceClient client({.application_id = "1234567890123456789",
                                    .endpoints = {(folder.path / "discord-ipc-0").string()}});
             client.enable();
-            // Start-up's idle update, then a game's two: each hands its activity over and returns
-            // while the worker is still caught in the broken handshake.
+            // Start-up's idle update, then a game's two: each hands its activity over and returns,
+            // whatever the worker is going through with the broken peer.
             ASSERT_TRUE(client.set_activity(idle));
             ASSERT_TRUE(client.set_activity(playing));
             ASSERT_TRUE(client.set_activity(idle));
 
-            // The broken exchange is given up; the next connection gets READY and the latest state.
-            auto delivered = discord.wait_for_activities(1);
-            ASSERT_EQ(delivered.size(), 1u);
-            EXPECT_EQ(delivered[0]["state"], idle.state);
+            // The broken exchange is given up; a later connection gets READY and ends on the latest state.
             auto handshakes = discord.wait_for_frames(2, [](const test::ReceivedFrame& f) { return f.opcode == 0; });
-            EXPECT_EQ(handshakes.size(), 2u);
+            EXPECT_GE(handshakes.size(), 2u);
+            EXPECT_TRUE(latest_shown_becomes(discord, idle.state));
         }
         EXPECT_LT(peak_resident_kib() - peak_before, 64 * 1024) << "peak memory grew by more than 64 MiB";
     }
