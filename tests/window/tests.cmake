@@ -35,3 +35,11 @@ if(TARGET quorvel-launcher-demo)
   set_tests_properties(window_demo PROPERTIES LABELS window TIMEOUT 600 RUN_SERIAL TRUE
                        RESOURCE_LOCK demo_content_port)
 endif()
+
+# Closing the window while an archive downloads (the server stalls it) ends the program at once
+# with status 0, and the next start is clean.
+add_test(NAME window_close_during_download
+         COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_LIST_DIR}/test_close_during_download.py
+                 $<TARGET_FILE:quorvel-launcher-loopback> ${CMAKE_BINARY_DIR}/loopback-ca)
+set_tests_properties(window_close_during_download PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE
+                     RESOURCE_LOCK loopback_content_port)
