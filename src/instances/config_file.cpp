@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/json_depth.hpp"
 #include "app/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -32,28 +33,6 @@ std::string reader_text(const nlohmann::json::exception& e) {
 // exhaust the stack. The list itself needs two levels.
 constexpr std::size_t max_config_depth = 512;
 
-// True when arrays and objects nest deeper than `limit`; brackets inside strings do not count.
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 Result<ConfigPaths> locate_config() {
@@ -78,7 +57,7 @@ Result<std::optional<nlohmann::json>> load_config(const fs::path& file) {
     auto bytes = platform::read_file(file);
     if (!bytes) return std::unexpected(bytes.error());
     if (!utf8::is_valid(*bytes)) return fail("config.json is not valid UTF-8 text");
-    if (nests_deeper_than(*bytes, max_config_depth))
+    if (json_nests_deeper_than(*bytes, max_config_depth))
         return fail("config.json nests arrays or objects more than " + std::to_string(max_config_depth) +
                     " levels deep");
     try {

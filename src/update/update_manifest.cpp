@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/base64.hpp"
+#include "app/json_depth.hpp"
 #include "update/rfc3339.hpp"
 
 namespace quorvel::update {
@@ -12,29 +13,7 @@ using nlohmann::json;
 
 // nlohmann's reader and destructor recurse once per level: a hostile manifest of a million "["
 // would overflow the stack. Real manifests are three levels deep.
-constexpr int max_depth = 32;
-
-bool nests_deeper_than(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
+constexpr std::size_t max_depth = 32;
 
 // A member that may be absent or null; present, it must be a string.
 Result<std::optional<std::string>> optional_text(const json& object, const char* name) {
@@ -73,7 +52,7 @@ Result<UpdateOffer> read_package(const json& entry, UpdateOffer offer) {
 
 Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, std::string_view platform_key,
                                                         const SemanticVersion& current) {
-    if (nests_deeper_than(body, max_depth)) return fail("the update manifest is nested too deeply");
+    if (json_nests_deeper_than(body, max_depth)) return fail("the update manifest is nested too deeply");
     json manifest = json::parse(body, nullptr, false);
     if (manifest.is_discarded()) return fail("the update manifest is not valid JSON");
     if (!manifest.is_object()) return fail("the update manifest is not a JSON object");

@@ -35,7 +35,10 @@ namespace fs = std::filesystem;
 enum class Step { status, next, past, remove };
 constexpr Step cycle[] = {Step::status, Step::next, Step::past, Step::remove};
 
-std::string key_for(int run, int step) { return "k" + std::to_string(run) + "-" + std::to_string(step); }
+std::string key_for(int run, int step) {
+    std::string key(1, 'k');
+    return key.append(std::to_string(run)).append(1, '-').append(std::to_string(step));
+}
 
 // The list after `step` succeeded on `document` (the commands as the user sees them).
 nlohmann::json apply(nlohmann::json document, Step step, const std::string& key) {

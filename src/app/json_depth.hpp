@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace quorvel {
+
+/// True when the JSON text's arrays and objects nest deeper than `limit`; brackets inside strings
+/// do not count. nlohmann's writer and copies recurse once per level, so a reader of outside
+/// documents refuses a hostile depth before parsing.
+inline bool json_nests_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace quorvel
