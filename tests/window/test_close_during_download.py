@@ -7,16 +7,14 @@ Run: python3 test_close_during_download.py <quorvel-launcher-loopback> <its CA f
 import http.server
 import json
 import os
-import ssl
 import sys
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_window import Display, Failure, Home, Launcher, close_to, wait_until  # noqa: E402
-from test_instance_key import (CLOSE, CONTENT_HOST, PORT, PROFILE, TITLE_BAR,  # noqa: E402
-                               TITLE_BAR_COLOR, make_certificates)
+from launcher_window import Display, Home, Launcher, close_to, wait_until  # noqa: E402
+from test_instance_key import (CLOSE, CONTENT_HOST, PROFILE, TITLE_BAR,  # noqa: E402
+                               TITLE_BAR_COLOR, make_certificates, serve_https)
 
 PROGRAM = None
 CA_FOLDER = None
@@ -62,13 +60,7 @@ class StallingServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.server.daemon_threads = True
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(certificate, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
+        self.server, self.thread = serve_https(Handler, certificate, key)
 
     def close(self):
         self.stop.set()

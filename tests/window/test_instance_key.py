@@ -78,6 +78,22 @@ def make_certificates(folder):
     return path("server.pem"), path("server.key")
 
 
+def serve_https(handler, certificate, key):
+    """Serves `handler` over HTTPS on the program's fixed port in a thread of its own; gives the
+    server and the thread."""
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), handler)
+    except OSError as e:
+        raise Failure(f"port {PORT} on 127.0.0.1 is busy ({e}); the loopback program only "
+                      f"asks {CONTENT_HOST}, so free it and run again") from None
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server, thread
+
+
 class ContentServer:
     """HTTPS on 127.0.0.1:47813: the profile of each key in `profiles` under /launchs/, 404 for
     everything else. Records the paths it was asked for."""
@@ -101,16 +117,7 @@ class ContentServer:
             def log_message(self, *args):
                 pass
 
-        try:
-            self.server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        except OSError as e:
-            raise Failure(f"port {PORT} on 127.0.0.1 is busy ({e}); the loopback program only "
-                          f"asks {CONTENT_HOST}, so free it and run again") from None
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(certificate, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
+        self.server, self.thread = serve_https(Handler, certificate, key)
 
     def close(self):
         self.server.shutdown()
