@@ -36,7 +36,7 @@ function(quorvel_launcher target settings_target content_host)
     DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake ${CMAKE_SOURCE_DIR}/cmake/page_assets.cmake
     COMMENT "Compressing the page for ${target}"
     VERBATIM)
-  add_executable(${target} ${page_source})
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${page_source})
   target_link_libraries(${target} PRIVATE quorvel_shell ${settings_target} quorvel_core)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

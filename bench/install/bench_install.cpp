@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_table.hpp"
-#include "app/console.hpp"
-#include "app/http_client.hpp"
+#include "runtime/command_table.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
 #include "installer/play_command.hpp"
 #include "profile/current_profile.hpp"
 #include "support/https_server.hpp"

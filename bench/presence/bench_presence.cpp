@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_updates.hpp"
 #include "presence/rpc_connection.hpp"

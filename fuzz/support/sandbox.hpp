@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::fuzz {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/http_client.hpp"
+#include "http/http_client.hpp"
+#include "http/http_text.hpp"
 #include "installer/cleanup_list.hpp"
 #include "installer/install_location.hpp"
 #include "platform/paths.hpp"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "support/sandbox.hpp"

@@ -1,9 +1,9 @@
 #pragma once
-#include "app/command_table.hpp"
+#include "runtime/command_table.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// The table of the six commands the page may call.
 CommandTable make_command_table();
 
-}  // namespace quorvel
+}  // namespace quorvel::app

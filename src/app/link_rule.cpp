@@ -3,7 +3,7 @@
 #include <regex>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app {
 
 bool link_opens_externally(std::string_view address) {
     static const std::regex rule(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
@@ -11,4 +11,4 @@ bool link_opens_externally(std::string_view address) {
     return std::regex_search(text, rule);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::app

@@ -2,13 +2,14 @@
 
 #include <system_error>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "http/http_text.hpp"
 #include "installer/install_location.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 constexpr std::size_t listed_files = 5;
@@ -91,4 +92,4 @@ Result<> remove_listed_file(const std::string& instance_folder, std::string_view
     return fail(error.message());
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

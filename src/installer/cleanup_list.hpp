@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// The list's lines: split at "\n", a "\r" right before it dropped; a last line without "\n"
 /// counts, a final "\n" starts no further line.
@@ -22,4 +22,4 @@ Result<> apply_cleanup_list(const std::string& instance_folder, const std::strin
 /// file exists and cannot be removed as a file (a folder, no permission), with the system's text.
 Result<> remove_listed_file(const std::string& instance_folder, std::string_view line);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

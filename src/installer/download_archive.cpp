@@ -1,27 +1,27 @@
 #include "installer/download_archive.hpp"
+#include "base/errno_text.hpp"
 
 #include <cerrno>
 #include <fstream>
 #include <optional>
 #include <system_error>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
 #include "installer/download_progress.hpp"
 #include "installer/progress_bar.hpp"
 #include "platform/paths.hpp"
-#include "profile/load_profile.hpp"
+#include "profile/set_button_text.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
-Error system_failure(int error_number) { return Error{std::generic_category().message(error_number ? error_number : EIO)}; }
 
 }  // namespace
 
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
                                          InstallPath path) {
-    if (path == InstallPath::update) set_button_text("Preparando descarga...");
+    if (path == InstallPath::update) profile::set_button_text("Preparando descarga...");
     console::out("Instalando en: " + instance_folder);
     if (!uses_https(address)) return fail("La dirección de descarga no usa https: " + address);
 
@@ -31,7 +31,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     std::optional<ProgressBar> bar;
     std::uint64_t received = 0;
     DownloadProgress progress([](std::uint64_t shown, std::uint64_t total) {
-        set_button_text(download_button_text(shown, total));
+        profile::set_button_text(download_button_text(shown, total));
     });
 
     http::StreamHandlers handlers;
@@ -40,7 +40,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
         errno = 0;
         file.open(platform::native_path(file_path), std::ios::binary | std::ios::trunc);
         if (!file) {
-            file_error = system_failure(errno);
+            file_error = Error{errno_text(errno)};
             return false;
         }
         if (length) {
@@ -52,7 +52,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     handlers.on_data = [&](std::span<const char> piece) -> Result<> {
         errno = 0;
         file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        if (!file) return std::unexpected(system_failure(errno));
+        if (!file) return std::unexpected(Error{errno_text(errno)});
         received += piece.size();
         progress.received(received);
         if (bar) bar->set_position(received);
@@ -70,7 +70,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
 
     errno = 0;
     file.close();
-    if (!file) return std::unexpected(system_failure(errno));
+    if (!file) return std::unexpected(Error{errno_text(errno)});
     progress.complete(received);
     if (!bar) bar.emplace(received);
     bar->finish();
@@ -78,4 +78,4 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     return DownloadOutcome::archive_written;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "installer/install_location.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 enum class DownloadOutcome {
     archive_written,  // act.zip holds the whole body
@@ -17,4 +17,4 @@ enum class DownloadOutcome {
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
                                          InstallPath path);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

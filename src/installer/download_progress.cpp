@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace quorvel {
+namespace quorvel::installer {
 
 std::string download_button_text(std::uint64_t shown, std::uint64_t total) {
     double percentage = static_cast<double>(shown) / static_cast<double>(total) * 100.0;
@@ -29,4 +29,4 @@ void DownloadProgress::received(std::uint64_t received) {
 
 void DownloadProgress::complete(std::uint64_t total) { report_up_to(total, total); }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// Displayed progress advances in steps of this many bytes.
 inline constexpr std::uint64_t download_step_size = 223211;
@@ -35,4 +35,4 @@ private:
     std::uint64_t steps_sent_ = 0;
 };
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -11,7 +11,7 @@
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -136,4 +136,4 @@ Result<> extract_archive(const std::string& instance_folder) {
     return {};
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

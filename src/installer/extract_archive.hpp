@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// Unpacks `instance_folder` + "/act.zip" over the instance folder, every entry in archive order.
 /// Entries whose names would leave the folder, whose way meets a link already in the folder, or
@@ -13,4 +13,4 @@ namespace quorvel {
 /// the files put in place so far and the old marker. Prints nothing.
 Result<> extract_archive(const std::string& instance_folder);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
+#include "runtime/console.hpp"
+#include "base/utf8.hpp"
 #include "installer/cleanup_list.hpp"
 #include "installer/download_archive.hpp"
 #include "installer/extract_archive.hpp"
@@ -13,9 +13,9 @@
 #include "installer/version_marker.hpp"
 #include "platform/paths.hpp"
 #include "profile/current_profile.hpp"
-#include "profile/load_profile.hpp"
+#include "profile/set_button_text.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 // Download, unpack and start: the end of the first-install and the update path.
@@ -38,7 +38,7 @@ Result<> install_and_play() {
     }
 
     // One profile's values, even when a profile load is storing another one right now.
-    const InstallSource source = current_install_source();
+    const profile::InstallSource source = profile::current_install_source();
     const std::string& instance = source.instance;
     if (instance.find('\0') != std::string::npos)
         return fail("El nombre de la instancia contiene un carácter nulo y no es una carpeta válida.");
@@ -46,7 +46,7 @@ Result<> install_and_play() {
         return fail("El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: " +
                     instance);
     // An application-data value that is not UTF-8 is taken with replacement characters.
-    const std::string instance_folder = install_root(http::decode_text(*app_data, "")) + instance;
+    const std::string instance_folder = install_root(utf8::replace_malformed(*app_data)) + instance;
     console::out("Carpeta de destino: " + instance_folder);
 
     const std::string& web = source.web;
@@ -63,7 +63,7 @@ Result<> install_and_play() {
     if (!marker_present(marker)) {
         console::out("");
         console::out("Instalando Primer Modpack");
-        set_button_text("Preparando descarga...");
+        profile::set_button_text("Preparando descarga...");
         return install_archive_and_play(instance_folder, first_install_archive(web), InstallPath::first_install);
     }
 
@@ -83,8 +83,8 @@ Result<> install_and_play() {
     }
     console::out("Updating...");
     if (auto cleaned = apply_cleanup_list(instance_folder, web); !cleaned) return cleaned;
-    set_button_text("Preparando descarga...");
+    profile::set_button_text("Preparando descarga...");
     return install_archive_and_play(instance_folder, update_archive(web), InstallPath::update);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/error.hpp"
+#include "base/error.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// Installs the instance the page shows (from one copy of `current_profile`'s `instance`, `web`
 /// and `version`, never mixing two profiles) on first use, brings it up to date when the server
@@ -10,4 +10,4 @@ namespace quorvel {
 /// has no archive.
 Result<> install_and_play();
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

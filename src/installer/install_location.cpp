@@ -1,6 +1,6 @@
 #include "installer/install_location.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 std::string joined(std::string_view a, std::string_view b) {
@@ -74,4 +74,4 @@ std::string first_install_archive(std::string_view web) { return joined(web, "pr
 std::string update_archive(std::string_view web) { return joined(web, "actualizarmodpack.zip"); }
 std::string cleanup_list_address(std::string_view web) { return joined(web, "files.txt"); }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

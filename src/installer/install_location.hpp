@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// Which of the three paths of a run leads to a step.
 enum class InstallPath { first_install, update, up_to_date };
@@ -37,4 +37,4 @@ std::string first_install_archive(std::string_view web);
 std::string update_archive(std::string_view web);
 std::string cleanup_list_address(std::string_view web);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -1,11 +1,11 @@
 #include "installer/launch_game.hpp"
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/paths.hpp"
 #include "presence/presence_updates.hpp"
-#include "profile/load_profile.hpp"
+#include "profile/set_button_text.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 std::string exit_status_text(const platform::ProcessEnd& end) {
     std::string status;
@@ -32,15 +32,15 @@ Result<> launch_game(const std::string& instance_folder, InstallPath path) {
                                         platform::native_path(argument).string());
     if (!game) return std::unexpected(game.error());
 
-    (void)presence_playing();  // Discord being away must not keep anyone from playing
+    (void)presence::presence_playing();  // Discord being away must not keep anyone from playing
     switch (path) {
         case InstallPath::first_install:
-            set_button_text("Jugando");
+            profile::set_button_text("Jugando");
             console::out("La aplicación se ha iniciado.");
             break;
         case InstallPath::update:
             console::out("La aplicación se ha iniciado.");
-            set_button_text("Jugando");
+            profile::set_button_text("Jugando");
             break;
         case InstallPath::up_to_date:
             // The page has shown "Jugando" since the click.
@@ -50,9 +50,9 @@ Result<> launch_game(const std::string& instance_folder, InstallPath path) {
 
     auto end = platform::wait_for_process(*game);
     if (!end) return std::unexpected(end.error());
-    (void)presence_idle();
+    (void)presence::presence_idle();
     console::out("La aplicación se ha cerrado con el código de salida: " + exit_status_text(*end));
     return {};
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

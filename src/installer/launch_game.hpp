@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "installer/install_location.hpp"
 #include "platform/process.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// "ExitStatus(ExitStatus(0))"; a game ended by a signal reads
 /// "ExitStatus(ExitStatus(signal: 9 (SIGKILL)))".
@@ -17,4 +17,4 @@ std::string exit_status_text(const platform::ProcessEnd& end);
 /// A non-zero exit code still succeeds; fails with the system's text when the game cannot start.
 Result<> launch_game(const std::string& instance_folder, InstallPath path);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "installer/install_and_play.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 // Two runs on the same instance folder would overwrite each other's act.zip and files, so a
@@ -40,4 +40,4 @@ Result<nlohmann::json> play(const nlohmann::json&) {
 
 void register_play_command(CommandTable& table) { table.add("play", play); }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -1,9 +1,9 @@
 #pragma once
-#include "app/command_table.hpp"
+#include "runtime/command_table.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// Adds `play` to the table.
 void register_play_command(CommandTable& table);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

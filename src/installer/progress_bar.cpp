@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/terminal.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 constexpr std::array<const char*, 9> spinner_frames{"⠁", "⠂", "⠄", "⡀", "⢀", "⠠", "⠐", "⠈", " "};
@@ -109,4 +109,4 @@ void ProgressBar::draw(bool finished) {
     drawn_ = true;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

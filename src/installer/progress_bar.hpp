@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// One moment of the download bar, for drawing.
 struct ProgressView {
@@ -48,4 +48,4 @@ private:
     std::chrono::steady_clock::time_point last_draw_{};
 };
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

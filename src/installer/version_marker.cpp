@@ -1,4 +1,5 @@
 #include "installer/version_marker.hpp"
+#include "base/errno_text.hpp"
 
 #include <array>
 #include <cerrno>
@@ -7,10 +8,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/paths.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 // The 25 code points with the Unicode White_Space property, UTF-8 encoded.
@@ -33,9 +34,9 @@ bool marker_present(std::string_view marker_path) {
 Result<std::string> read_marker(std::string_view marker_path) {
     errno = 0;
     std::ifstream file(platform::native_path(marker_path), std::ios::binary);
-    if (!file) return fail(std::generic_category().message(errno ? errno : EIO));
+    if (!file) return errno_failure(errno);
     std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return fail(std::generic_category().message(errno ? errno : EIO));
+    if (file.bad()) return errno_failure(errno);
     if (!utf8::is_valid(content)) return fail("stream did not contain valid UTF-8");
     return content;
 }
@@ -55,4 +56,4 @@ bool same_version(std::string_view server, std::string_view client) {
     return trim_white_space(server) == trim_white_space(client);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

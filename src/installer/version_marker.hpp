@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// True only when the path (links followed) names a regular file; a folder or any failure is false.
 bool marker_present(std::string_view marker_path);
@@ -20,4 +20,4 @@ std::string_view trim_white_space(std::string_view text);
 /// white space at both ends of each is gone.
 bool same_version(std::string_view server, std::string_view client);
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -5,7 +5,7 @@
 
 #include "platform/utf8_locale.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 // Large enough that stored entries and the central directory come in few reads.
@@ -71,4 +71,4 @@ Result<std::optional<std::span<const char>>> ZipReader::read_block() {
     return std::span<const char>(static_cast<const char*>(data), size);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

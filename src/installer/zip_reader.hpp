@@ -5,12 +5,12 @@
 #include <span>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "platform/file_streams.hpp"
 
 struct archive;
 
-namespace quorvel {
+namespace quorvel::installer {
 
 /// One entry's header as the archive stores it.
 struct ZipEntryHeader {
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<archive, Free> reader_;
 };
 
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/json_depth.hpp"
-#include "app/utf8.hpp"
+#include "base/json_depth.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,4 +78,4 @@ Result<> store_config(const fs::path& file, const nlohmann::json& document) {
     return platform::write_file_atomically(file, config_text(document));
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

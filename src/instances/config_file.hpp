@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "platform/file_lock.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 
 /// Where the instance list lives: the folder "QuorvelLauncher" in the Documents folder.
 struct ConfigPaths {
@@ -38,4 +38,4 @@ std::string config_text(const nlohmann::json& document);
 /// Replaces the file with the whole document in its written form.
 Result<> store_config(const std::filesystem::path& file, const nlohmann::json& document);
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

@@ -2,7 +2,7 @@
 #include "instances/list_commands.hpp"
 #include "instances/list_document.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 Result<> remove_current_key() {
@@ -33,4 +33,4 @@ Result<> delete_command() {
     return reading();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

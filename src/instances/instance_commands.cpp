@@ -2,7 +2,7 @@
 
 #include "instances/list_commands.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 // The page gets null on success; everything it shows comes as page events.
@@ -28,4 +28,4 @@ void register_instance_commands(CommandTable& table) {
     table.add("delete", replying_null(delete_command));
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

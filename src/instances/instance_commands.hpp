@@ -1,9 +1,9 @@
 #pragma once
-#include "app/command_table.hpp"
+#include "runtime/command_table.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 
 /// Adds `getpass`, `status`, `next`, `past` and `delete` to the table.
 void register_instance_commands(CommandTable& table);
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

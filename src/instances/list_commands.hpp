@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 
 /// Picks the current key out of the saved list (or "default" past its end) and loads its
 /// profile. Never writes the list.
@@ -21,4 +21,4 @@ Result<> past_command();
 /// Removes the key at the index and runs `reading`.
 Result<> delete_command();
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

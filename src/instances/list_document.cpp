@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 const nlohmann::json* value_member(const nlohmann::json& document) {
@@ -46,4 +46,4 @@ std::mutex& instance_list_lock() {
     return instance;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorvel {
+namespace quorvel::instances {
 
 /// `value` as an integer from 0 to 2^64 - 1; nothing when the top level is not an object or
 /// `value` is missing, negative, a fraction, an exponent form or a text.
@@ -25,4 +25,4 @@ std::mutex& instance_list_lock();
 /// What a list command does once the list is settled.
 enum class Then { load_profile, finish };
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

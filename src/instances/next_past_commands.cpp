@@ -1,13 +1,13 @@
 #include <limits>
 
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_document.hpp"
 #include "profile/load_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 // After `next` or `past` has stored the new index `m`: select the key there, if any. The index
@@ -75,7 +75,7 @@ Result<Then> move_back() {
 Result<> then_load(Result<Then> then) {
     if (!then) return std::unexpected(then.error());
     if (*then == Then::finish) return {};
-    return load_profile();
+    return profile::load_profile();
 }
 
 }  // namespace
@@ -87,4 +87,4 @@ Result<> next_command() {
 
 Result<> past_command() { return then_load(move_back()); }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

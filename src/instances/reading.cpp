@@ -1,13 +1,13 @@
 #include <string>
 
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_document.hpp"
 #include "profile/load_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 // Member checks in a fixed order: `value` first, so a document lacking both names only `value`.
@@ -55,7 +55,7 @@ Result<> reading() {
     auto then = read_current_key();
     if (!then) return std::unexpected(then.error());
     if (*then == Then::finish) return {};
-    return load_profile();
+    return profile::load_profile();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

@@ -1,11 +1,11 @@
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_document.hpp"
 #include "profile/load_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 Result<> append_key(const std::string& gamekey) {
@@ -37,7 +37,7 @@ Result<> append_key(const std::string& gamekey) {
 Result<> status_command(const std::string& gamekey) {
     console::out("-----> Aquí inicia status.");
     if (auto appended = append_key(gamekey); !appended) return appended;
-    return load_profile();
+    return profile::load_profile();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::instances

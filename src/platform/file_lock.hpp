@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 namespace quorvel::platform {
 

@@ -7,16 +7,17 @@
 #include <utility>
 
 #include "platform/file_lock.hpp"
+#include "base/errno_text.hpp"
 
 namespace quorvel::platform {
 
 Result<FileLock> FileLock::take(const std::filesystem::path& path) {
     // Read-only is enough for flock, and works on a lock file another launcher created.
     int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(std::system_category().message(errno));
+    if (fd < 0) return errno_failure(errno);
     FileLock held(fd);
     while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return fail(std::system_category().message(errno));
+        if (errno != EINTR) return errno_failure(errno);
     }
     return held;
 }

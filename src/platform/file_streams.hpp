@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 namespace quorvel::platform {
 

@@ -7,27 +7,27 @@
 #include <utility>
 
 #include "platform/file_streams.hpp"
+#include "base/errno_text.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
 
 }  // namespace
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     InputFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd_ < 0) return system_error(errno);
+    if (file.fd_ < 0) return errno_failure(errno);
     // A folder opens on this system but cannot be read as a file.
     struct stat status {};
-    if (::fstat(file.fd_, &status) != 0) return system_error(errno);
-    if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
+    if (::fstat(file.fd_, &status) != 0) return errno_failure(errno);
+    if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
     return file;
 }
 
 Result<FileId> InputFile::id() const {
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) return system_error(errno);
+    if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
@@ -39,7 +39,7 @@ InputFile::~InputFile() {
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return system_error(errno);
+    if (fd < 0) return errno_failure(errno);
     return OutputFile(fd);
 }
 
@@ -54,7 +54,7 @@ Result<> OutputFile::write(std::span<const char> bytes) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return system_error(errno);
+            return errno_failure(errno);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -63,15 +63,15 @@ Result<> OutputFile::write(std::span<const char> bytes) {
 
 Result<> OutputFile::make_executable() {
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) return system_error(errno);
+    if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     // Execute follows read, so the umask the file was created under still decides (like unzip).
     const mode_t read_bits = status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-    if (::fchmod(fd_, (status.st_mode & 07777) | (read_bits >> 2)) != 0) return system_error(errno);
+    if (::fchmod(fd_, (status.st_mode & 07777) | (read_bits >> 2)) != 0) return errno_failure(errno);
     return {};
 }
 
 Result<> OutputFile::close() {
-    if (::close(std::exchange(fd_, -1)) != 0) return system_error(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) return errno_failure(errno);
     return {};
 }
 

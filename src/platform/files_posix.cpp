@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "platform/files.hpp"
+#include "base/errno_text.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
 
 class Descriptor {
 public:
@@ -36,7 +36,7 @@ Result<> write_all(int fd, std::string_view bytes) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return system_error(errno);
+            return errno_failure(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -53,9 +53,9 @@ Result<std::pair<std::filesystem::path, int>> create_temporary_beside(const std:
         auto temporary = path.parent_path() / name;
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::pair{temporary, fd};
-        if (errno != EEXIST) return system_error(errno);
+        if (errno != EEXIST) return errno_failure(errno);
     }
-    return system_error(EEXIST);
+    return errno_failure(EEXIST);
 }
 
 // The file a write replaces: `path` itself, or the file its chain of links ends at, so that a
@@ -66,7 +66,7 @@ Result<std::filesystem::path> final_target(const std::filesystem::path& path) {
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0) {
             if (errno == ENOENT) return target;
-            return system_error(errno);
+            return errno_failure(errno);
         }
         if (!S_ISLNK(info.st_mode)) return target;
         std::error_code error;
@@ -74,21 +74,21 @@ Result<std::filesystem::path> final_target(const std::filesystem::path& path) {
         if (error) return fail(error.message());
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return system_error(ELOOP);
+    return errno_failure(ELOOP);
 }
 
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return system_error(errno);
+    if (fd.get() < 0) return errno_failure(errno);
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return system_error(errno);
+            return errno_failure(errno);
         }
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -104,7 +104,7 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
     Descriptor fd(raw_fd);
     auto discard = [&](int code) {
         ::unlink(temporary.c_str());
-        return system_error(code);
+        return errno_failure(code);
     };
     // The new file keeps the old one's permissions (a private 0600 file stays private).
     struct stat old {};

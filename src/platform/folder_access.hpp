@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "platform/file_streams.hpp"
 
 namespace quorvel::platform {

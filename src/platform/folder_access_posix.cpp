@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/folder_access.hpp"
+#include "base/errno_text.hpp"
 #include "platform/folder_access_posix.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-std::unexpected<Error> system_error(int code) { return fail(std::system_category().message(code)); }
 
 // Set for good once the kernel shows it cannot resolve beneath a folder (or by tests).
 std::atomic<bool> name_by_name{false};
@@ -147,7 +147,7 @@ void resolve_name_by_name(bool always) { name_by_name = always; }
 
 Result<Folder> Folder::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return system_error(errno);
+    if (fd < 0) return errno_failure(errno);
     return Folder(fd);
 }
 
@@ -162,7 +162,7 @@ Result<std::optional<Folder>> Folder::open_folder(std::string_view relative) con
     if (!names) return std::nullopt;
     auto walk = open_beneath(fd_, *names, false);
     if (walk.link) return std::nullopt;
-    if (walk.error) return system_error(walk.error);
+    if (walk.error) return errno_failure(walk.error);
     return Folder(walk.folder.release());
 }
 
@@ -172,17 +172,17 @@ Result<std::optional<Folder>> Folder::make_folders(std::string_view relative) co
     // Usually every folder is there already, and one call finds it.
     auto walk = open_beneath(fd_, *names, true);
     if (walk.link) return std::nullopt;
-    if (walk.error) return system_error(walk.error);
+    if (walk.error) return errno_failure(walk.error);
     return Folder(walk.folder.release());
 }
 
 Result<EntryType> Folder::type_of(std::string_view name) const {
     struct stat status {};
     if (names_self(name)) {
-        if (::fstat(fd_, &status) != 0) return system_error(errno);
+        if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     } else {
-        if (!is_plain_name(name)) return system_error(EINVAL);
-        if (::fstatat(fd_, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return system_error(errno);
+        if (!is_plain_name(name)) return errno_failure(EINVAL);
+        if (::fstatat(fd_, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure(errno);
     }
     if (S_ISREG(status.st_mode)) return EntryType::file;
     if (S_ISDIR(status.st_mode)) return EntryType::folder;
@@ -206,7 +206,7 @@ std::error_code Folder::remove_file(std::string_view name) const {
 }
 
 Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name) const {
-    if (names_self(name)) return system_error(EISDIR);
+    if (names_self(name)) return errno_failure(EISDIR);
     if (!is_plain_name(name)) return std::nullopt;
     const std::string target(name);
 
@@ -216,15 +216,15 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         if (S_ISLNK(status.st_mode)) return std::nullopt;
-        if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
+        if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
         if (S_ISREG(status.st_mode)) {
             // Writing the file in place needed permission to write it; replacing it needs no less.
             if (::faccessat(fd_, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-                return system_error(errno);
+                return errno_failure(errno);
             kept_mode = status.st_mode & 0777;
         }
     } else if (errno != ENOENT) {
-        return system_error(errno);
+        return errno_failure(errno);
     }
 
     static std::atomic<unsigned> counter{0};
@@ -233,17 +233,17 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
         // A short name of our own, so that even a target of the longest allowed name fits beside it.
         std::string temporary = prefix + std::to_string(counter++) + ".part";
         Descriptor folder(duplicate(fd_));
-        if (folder.get() < 0) return system_error(errno);
+        if (folder.get() < 0) return errno_failure(errno);
         const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return system_error(errno);
+            return errno_failure(errno);
         }
         FileReplacement replacement(folder.release(), std::move(temporary), target, fd, exists);
-        if (kept_mode && ::fchmod(fd, *kept_mode) != 0) return system_error(errno);
+        if (kept_mode && ::fchmod(fd, *kept_mode) != 0) return errno_failure(errno);
         return replacement;
     }
-    return system_error(EEXIST);
+    return errno_failure(EEXIST);
 }
 
 FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd,
@@ -280,10 +280,10 @@ Result<> FileReplacement::rename_into_place() {
         // Something made a folder there since it was looked at: put it back and leave it.
         const int error = errno;
         if (::renameat2(folder_fd_, temporary, folder_fd_, target, RENAME_EXCHANGE) == 0) committed_ = false;
-        return system_error(error);
+        return errno_failure(error);
     }
     // No file to exchange with (or no exchange on this file system): a plain rename.
-    if (::renameat(folder_fd_, temporary, folder_fd_, target) != 0) return system_error(errno);
+    if (::renameat(folder_fd_, temporary, folder_fd_, target) != 0) return errno_failure(errno);
     committed_ = true;
     return {};
 }
@@ -294,7 +294,7 @@ Result<> FileReplacement::commit() {
 }
 
 Result<> FileReplacement::commit_durably() {
-    if (::syncfs(content_.fd_) != 0) return system_error(errno);
+    if (::syncfs(content_.fd_) != 0) return errno_failure(errno);
     if (auto closed = content_.close(); !closed) return closed;
     if (auto renamed = rename_into_place(); !renamed) return renamed;
     // The file is in place either way; a failing folder flush only leaves its lasting to the system.

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "platform/ipc_socket.hpp"
+#include "base/errno_text.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-std::string system_reason() { return std::strerror(errno); }
 
 // Whole milliseconds left before `deadline`, rounded up so a wait never ends just short of it.
 int milliseconds_left(IpcSocket::Deadline deadline) {
@@ -31,7 +31,7 @@ Result<> wait_ready(int fd, short events, IpcSocket::Deadline deadline) {
         pollfd entry{fd, events, 0};
         int ready = ::poll(&entry, 1, left);
         if (ready > 0) return {};
-        if (ready < 0 && errno != EINTR) return fail("Error al esperar a Discord: " + system_reason());
+        if (ready < 0 && errno != EINTR) return fail("Error al esperar a Discord: " + errno_text(errno));
     }
 }
 
@@ -73,15 +73,15 @@ Result<IpcSocket> IpcSocket::connect(const std::string& endpoint, Deadline deadl
 
     // Non-blocking, so that every wait is a poll bounded by the deadline.
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return fail("No se pudo crear el socket: " + system_reason());
+    if (fd < 0) return fail("No se pudo crear el socket: " + errno_text(errno));
     IpcSocket socket(fd);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
-    if (errno != EINPROGRESS) return fail("No se pudo conectar a " + endpoint + ": " + system_reason());
+    if (errno != EINPROGRESS) return fail("No se pudo conectar a " + endpoint + ": " + errno_text(errno));
     if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return std::unexpected(ready.error());
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-    if (error != 0) return fail("No se pudo conectar a " + endpoint + ": " + std::strerror(error));
+    if (error != 0) return fail("No se pudo conectar a " + endpoint + ": " + errno_text(error));
     return socket;
 }
 
@@ -112,7 +112,7 @@ Result<> IpcSocket::write_all(std::string_view bytes, Deadline deadline) {
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return ready;
         } else if (errno != EINTR) {
-            return fail("Error al escribir en Discord: " + system_reason());
+            return fail("Error al escribir en Discord: " + errno_text(errno));
         }
     }
     return {};
@@ -130,7 +130,7 @@ Result<> IpcSocket::read_exact(std::span<char> into, Deadline deadline) {
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (auto ready = wait_ready(fd, POLLIN, deadline); !ready) return ready;
         } else if (errno != EINTR) {
-            return fail("Error al leer de Discord: " + system_reason());
+            return fail("Error al leer de Discord: " + errno_text(errno));
         }
     }
     return {};

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "base/errno_text.hpp"
 
 extern char** environ;
 
 namespace quorvel::platform {
 namespace {
 
-std::string system_text(int error_number) { return std::system_category().message(error_number); }
 
 // The variables the launcher set for itself ("NAME="), which children never see.
 std::mutex launcher_only_mutex;
@@ -57,11 +57,11 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
     auto environment = user_environment();
     // The game gets the standard streams and nothing else of ours (sockets, pipes, files).
     posix_spawn_file_actions_t actions;
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(system_text(error));
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(errno_text(error));
     posix_spawnattr_t attributes;
     if (int error = posix_spawnattr_init(&attributes); error != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return fail(system_text(error));
+        return fail(errno_text(error));
     }
     int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (error == 0) error = reset_signals(attributes);
@@ -71,7 +71,7 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
         error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return fail(system_text(error));
+    if (error != 0) return fail(errno_text(error));
     return ChildProcess{pid};
 }
 
@@ -85,7 +85,7 @@ void set_launcher_only_variable(const std::string& name, const std::string& valu
 Result<ProcessEnd> wait_for_process(const ChildProcess& child) {
     int status = 0;
     while (waitpid(static_cast<pid_t>(child.native_id), &status, 0) < 0) {
-        if (errno != EINTR) return fail(system_text(errno));
+        if (errno != EINTR) return fail(errno_text(errno));
     }
     ProcessEnd end;
     if (WIFEXITED(status)) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // What installing a new version of the launcher needs from the system.
 

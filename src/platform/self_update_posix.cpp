@@ -10,13 +10,13 @@
 #include <system_error>
 
 #include "platform/self_update.hpp"
+#include "base/errno_text.hpp"
 
 extern char** environ;
 
 namespace quorvel::platform {
 namespace {
 
-std::string system_text(int error_number) { return std::system_category().message(error_number); }
 
 std::optional<std::string> non_empty_env(const char* name) {
     const char* value = std::getenv(name);
@@ -51,8 +51,8 @@ std::optional<std::filesystem::path> user_cache_dir() {
 }
 
 Result<> replace_with_executable(const std::filesystem::path& replacement, const std::filesystem::path& target) {
-    if (::chmod(replacement.c_str(), 0755) != 0) return fail(system_text(errno));
-    if (::rename(replacement.c_str(), target.c_str()) != 0) return fail(system_text(errno));
+    if (::chmod(replacement.c_str(), 0755) != 0) return fail(errno_text(errno));
+    if (::rename(replacement.c_str(), target.c_str()) != 0) return fail(errno_text(errno));
     // The rename lasts only once the folder's entry is on the disk.
     int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -67,10 +67,10 @@ Result<> start_detached(const std::filesystem::path& program) {
     char* argv[] = {program_text.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(system_text(error));
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(errno_text(error));
     if (int error = posix_spawnattr_init(&attributes); error != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return fail(system_text(error));
+        return fail(errno_text(error));
     }
     // The new launcher starts as if the user had started it: only the standard streams, every
     // signal at its default and none blocked, in a session of its own so it outlives this one.
@@ -86,7 +86,7 @@ Result<> start_detached(const std::filesystem::path& program) {
     if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return fail(system_text(error));
+    if (error != 0) return fail(errno_text(error));
     return {};
 }
 

@@ -1,6 +1,6 @@
 #include "presence/presence_client.hpp"
 
-#include "app/settings.hpp"
+#include "runtime/settings.hpp"
 #include "platform/ipc_socket.hpp"
 
 namespace quorvel::presence {
@@ -105,7 +105,7 @@ Result<RpcConnection> PresenceClient::open_connection() const {
 
 }  // namespace quorvel::presence
 
-namespace quorvel {
+namespace quorvel::presence {
 
 presence::PresenceClient& presence_client() {
     // Never destroyed: the worker keeps running until the process ends.
@@ -116,4 +116,4 @@ presence::PresenceClient& presence_client() {
     return *client;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::presence

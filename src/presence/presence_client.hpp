@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "presence/activity.hpp"
 #include "presence/rpc_connection.hpp"
 
@@ -72,10 +72,10 @@ private:
 
 }  // namespace quorvel::presence
 
-namespace quorvel {
+namespace quorvel::presence {
 
 /// The process-wide client, created on first use with the build's Discord application identifier
 /// and this system's endpoints; kept (and its worker running) until the process ends.
 presence::PresenceClient& presence_client();
 
-}  // namespace quorvel
+}  // namespace quorvel::presence

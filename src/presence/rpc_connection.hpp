@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/activity.hpp"
 

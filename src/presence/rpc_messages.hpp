@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "presence/activity.hpp"
 
 namespace quorvel::presence {

@@ -2,7 +2,7 @@
 
 #include "profile/load_order.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 CurrentProfile& current_profile() {
     static CurrentProfile instance;
@@ -18,4 +18,4 @@ InstallSource current_install_source() {
     return {profile.instance.get(), profile.web.get(), profile.version.get()};
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "app/slot.hpp"
+#include "runtime/slot.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 /// The last good profile, one slot per member, each behind its own lock. Created on first use with
 /// empty texts and `mode` true; only `store_profile` writes them.
@@ -33,4 +33,4 @@ struct InstallSource {
 /// two profiles. Waits for the loads that started earlier to apply (their fetches included).
 InstallSource current_install_source();
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

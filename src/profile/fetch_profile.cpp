@@ -1,11 +1,12 @@
 #include "profile/fetch_profile.hpp"
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
-#include "app/settings.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "http/http_text.hpp"
+#include "runtime/settings.hpp"
 #include "profile/read_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 std::string profile_address(const std::string& key) {
     return "https://" + settings::content_host() + "/launchs/" + http::encode_path_segment(key) + ".json";
@@ -25,4 +26,4 @@ ProfileOutcome fetch_profile(const std::string& key) {
     return Fetched{std::move(*profile)};
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -4,7 +4,7 @@
 
 #include "profile/my_data.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 /// The server gave a good profile.
 struct Fetched {
@@ -26,4 +26,4 @@ std::string profile_address(const std::string& key);
 /// slot of `current_profile`.
 ProfileOutcome fetch_profile(const std::string& key);
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -1,6 +1,6 @@
 #include "profile/load_order.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 LoadOrder::Ticket LoadOrder::take() {
     std::lock_guard lock(mutex_);
@@ -34,4 +34,4 @@ LoadOrder& profile_load_order() {
     return instance;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

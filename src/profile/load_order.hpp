@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace quorvel {
+namespace quorvel::profile {
 
 /// Puts the apply phases of overlapping profile loads in the order the loads started, so that the
 /// page and `current_profile` end on the profile of the load that started last and never hold
@@ -43,4 +43,4 @@ private:
 /// The one order all profile loads of the process share.
 LoadOrder& profile_load_order();
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

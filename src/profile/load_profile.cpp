@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
-#include "app/main_window.hpp"
-#include "app/settings.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/fetch_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/store_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 namespace {
 
 std::string default_background() { return "https://" + settings::content_host() + "/backgrounds/bypass.mp4"; }
@@ -64,4 +64,4 @@ Result<> load_profile() {
     return yep();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

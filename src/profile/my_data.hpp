@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace quorvel {
+namespace quorvel::profile {
 
 /// How the launcher looks for one instance.
 struct Launcher {
@@ -36,4 +36,4 @@ struct MyData {
     bool operator==(const MyData&) const = default;
 };
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorvel {
+namespace quorvel::profile {
 namespace {
 
 using nlohmann::json;
@@ -194,4 +194,4 @@ Result<MyData> read_profile(std::string_view text) {
                   std::move(*button)};
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

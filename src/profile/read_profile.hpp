@@ -1,10 +1,10 @@
 #pragma once
 #include <string_view>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "profile/my_data.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 /// Reads a profile document strictly: exactly one JSON value; each record an object (or an array
 /// of its values in declared order); every member required; no member twice in a record; other
@@ -12,4 +12,4 @@ namespace quorvel {
 /// error text names the member or, for a syntax error, the line and column.
 Result<MyData> read_profile(std::string_view text);
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -1,7 +1,7 @@
-#include "app/main_window.hpp"
-#include "profile/load_profile.hpp"
+#include "runtime/main_window.hpp"
+#include "profile/set_button_text.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 void set_button_text(std::string_view text) {
     auto row = main_window().begin_row();
@@ -9,4 +9,4 @@ void set_button_text(std::string_view text) {
     (void)row.send("change", text);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

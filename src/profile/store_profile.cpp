@@ -1,9 +1,9 @@
 #include "profile/store_profile.hpp"
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "profile/current_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 void store_profile(const MyData& profile) {
     auto& slots = current_profile();
@@ -30,4 +30,4 @@ void store_profile(const MyData& profile) {
     console::out("Button Text: " + slots.text.get());
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -1,7 +1,7 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
-#include "app/command_table.hpp"
+#include "runtime/command_table.hpp"
 
 namespace quorvel::shell {
 

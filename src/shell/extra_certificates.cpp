@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/settings.hpp"
+#include "runtime/settings.hpp"
 
 namespace quorvel::shell {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/main_window.hpp"
+#include "runtime/main_window.hpp"
 
 namespace quorvel::shell {
 

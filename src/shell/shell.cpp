@@ -6,9 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/link_rule.hpp"
-#include "app/main_window.hpp"
-#include "app/settings.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 #include "shell/bridge.hpp"
 #include "shell/extra_certificates.hpp"
 #include "shell/page_events.hpp"
@@ -26,7 +25,8 @@ constexpr int window_height = 720;
 
 // The page never leaves the built-in page; a `target="_blank"` link goes to the desktop's
 // default handler when its address passes the link rule, and opens nothing otherwise.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer configuration) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
@@ -38,7 +38,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && link_opens_externally(address))
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+        static_cast<const Configuration*>(configuration)->link_opens_externally(address))
         g_app_info_launch_default_for_uri_async(address.c_str(), nullptr, nullptr, nullptr, nullptr);
     return TRUE;
 }
@@ -60,7 +61,7 @@ void on_destroy(GtkWidget*, gpointer events) {
 
 }  // namespace
 
-Result<> run(const CommandTable& table) {
+Result<> run(const Configuration& configuration) {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(display ? std::string("cannot open display ") + display : "cannot open display: DISPLAY is not set");
@@ -91,8 +92,9 @@ Result<> run(const CommandTable& table) {
     gtk_widget_set_size_request(GTK_WIDGET(web_view), window_width, window_height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
 
-    install_bridge(content, web_view, table, GTK_WINDOW(window));
-    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    install_bridge(content, web_view, configuration.commands, GTK_WINDOW(window));
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy),
+                     const_cast<Configuration*>(&configuration));
     g_signal_connect(web_view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 

@@ -1,13 +1,21 @@
 #pragma once
-#include "app/command_table.hpp"
-#include "app/error.hpp"
+#include <string_view>
+
+#include "base/error.hpp"
+#include "runtime/command_table.hpp"
 
 namespace quorvel::shell {
 
+/// What start-up hands the shell: the commands the page may call and the rule for the links it
+/// opens in a new window. Both must live as long as the program.
+struct Configuration {
+    const CommandTable& commands;
+    bool (*link_opens_externally)(std::string_view address);
+};
+
 /// Opens the window `main` on the built-in page, stores it in `main_window` (the setup step),
-/// and runs the GTK main loop on this thread. Returns only when the display, the window or the
-/// web view cannot be made; closing the window ends the program with status 0.
-/// `table` must live as long as the program.
-Result<> run(const CommandTable& table);
+/// and runs the window's event loop on this thread. Returns only when the display, the window or
+/// the web view cannot be made; closing the window ends the program with status 0.
+Result<> run(const Configuration& configuration);
 
 }  // namespace quorvel::shell

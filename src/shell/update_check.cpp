@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "app/console.hpp"
-#include "app/task_pool.hpp"
+#include "runtime/console.hpp"
+#include "runtime/task_pool.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/window_requests.hpp"
 #include "update/self_update.hpp"

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 namespace quorvel::shell {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 
 namespace quorvel::update {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // The minisign file formats: a public-key file and a signature file, both text. The launcher reads
 // them to verify an update package; the makers' tool writes them when it signs one.

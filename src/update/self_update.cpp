@@ -2,10 +2,11 @@
 
 #include <random>
 
-#include "app/base64.hpp"
-#include "app/console.hpp"
-#include "app/http_client.hpp"
-#include "app/settings.hpp"
+#include "base/base64.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "http/http_text.hpp"
+#include "runtime/settings.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/file_streams.hpp"
 #include "platform/self_update.hpp"

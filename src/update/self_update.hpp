@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "update/minisign.hpp"
 #include "update/update_manifest.hpp"
 #include "update/update_prompt.hpp"

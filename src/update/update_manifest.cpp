@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/base64.hpp"
-#include "app/json_depth.hpp"
+#include "base/base64.hpp"
+#include "base/json_depth.hpp"
 #include "update/rfc3339.hpp"
 
 namespace quorvel::update {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_table.hpp"
-#include "app/console.hpp"
+#include "runtime/command_table.hpp"
+#include "runtime/console.hpp"
 #include "app/link_rule.hpp"
-#include "app/main_window.hpp"
+#include "runtime/main_window.hpp"
 #include "support/recording_window.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 namespace {
 
 using nlohmann::json;
@@ -195,4 +195,4 @@ TEST(LinkRule, OnlyMailTelephoneAndWebAddressesOpenExternally) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::app

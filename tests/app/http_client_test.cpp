@@ -4,10 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "app/http_client.hpp"
+#include "http/http_client.hpp"
+#include "http/http_text.hpp"
 #include "support/https_server.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 namespace {
 
 class HttpClient : public ::testing::Test {
@@ -157,4 +158,4 @@ TEST(HttpText, PathSegmentEncodingKeepsOnlyUnreserved) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::app

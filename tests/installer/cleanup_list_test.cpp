@@ -75,7 +75,7 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
         server.route("/packs/files.txt", c.list);
         capture.clear();
 
-        auto outcome = apply_cleanup_list(folder(), server.base_url() + "/packs/");
+        auto outcome = installer::apply_cleanup_list(folder(), server.base_url() + "/packs/");
         EXPECT_EQ(outcome.has_value(), !c.fails);
         if (c.fails) {
             EXPECT_EQ(outcome.error().text, "Is a directory");
@@ -98,7 +98,7 @@ TEST_F(CleanupList, ListBehindARedirectToHttpFailsAsSuchAndRemovesNothing) {
     write_bytes(folder() + "/a", "x");
     server.route("/packs/files.txt", {.status = 302, .headers = {"Location: http://" + server.host() + "/packs/files.txt"}});
 
-    auto outcome = apply_cleanup_list(folder(), server.base_url() + "/packs/");
+    auto outcome = installer::apply_cleanup_list(folder(), server.base_url() + "/packs/");
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().text, "redirect to http refused");
     EXPECT_EQ(capture.lines(), std::vector<Line>{});
@@ -117,7 +117,7 @@ TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
     server.route("/packs/files.txt", {.body = "saves/world.dat\noptions.txt\n" + with_nul + "\nsaves\nreal.txt\n",
                                       .content_type = "text/plain"});
 
-    ASSERT_TRUE(apply_cleanup_list(f, server.base_url() + "/packs/"));
+    ASSERT_TRUE(installer::apply_cleanup_list(f, server.base_url() + "/packs/"));
     const std::vector<Line> printed{{Stream::out, "file01: " + f + "/saves/world.dat"},
                                     {Stream::out, "file02: " + f + "/options.txt"},
                                     {Stream::out, "file03: " + f + "/" + with_nul},
@@ -136,12 +136,12 @@ TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
 TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
     write_bytes(folder() + "/caf\xc3\xa9", "x");
     server.route("/packs/files.txt", {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});
-    ASSERT_TRUE(apply_cleanup_list(folder(), server.base_url() + "/packs/"));
+    ASSERT_TRUE(installer::apply_cleanup_list(folder(), server.base_url() + "/packs/"));
     EXPECT_FALSE(fs::exists(folder() + "/caf\xc3\xa9"));
 }
 
 TEST_F(CleanupList, RequestWithoutAResponseFailsSilently) {
-    auto outcome = apply_cleanup_list(folder(), "https://127.0.0.1:1/");
+    auto outcome = installer::apply_cleanup_list(folder(), "https://127.0.0.1:1/");
     ASSERT_FALSE(outcome);
     EXPECT_FALSE(outcome.error().text.empty());
     EXPECT_TRUE(capture.lines().empty());

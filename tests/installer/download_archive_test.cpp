@@ -45,10 +45,10 @@ TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
         auto body = body_of(c.size);
         server.route("/packs/primermod.zip", {.status = 200, .body = body, .content_type = "application/zip",
                                               .chunked = c.chunked});
-        auto outcome = download_archive(folder(), server.base_url() + "/packs/primermod.zip",
-                                        InstallPath::first_install);
+        auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/primermod.zip",
+                                        installer::InstallPath::first_install);
         ASSERT_TRUE(outcome) << outcome.error().text;
-        EXPECT_EQ(*outcome, DownloadOutcome::archive_written);
+        EXPECT_EQ(*outcome, installer::DownloadOutcome::archive_written);
         EXPECT_EQ(window->events(), progress_events(c.percentages));
         EXPECT_EQ(capture.lines(), (std::vector<console::Line>{
                                        {console::Stream::out, "Instalando en: " + folder()},
@@ -60,7 +60,7 @@ TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
 
 TEST_F(DownloadArchive, UpdateAnnouncesThePreparationAgain) {
     server.route("/packs/actualizarmodpack.zip", {.status = 200, .body = "zip", .content_type = "application/zip"});
-    auto outcome = download_archive(folder(), server.base_url() + "/packs/actualizarmodpack.zip", InstallPath::update);
+    auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/actualizarmodpack.zip", installer::InstallPath::update);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(window->events(), (std::vector<RecordedEvent>{ev("change", "Preparando descarga..."),
                                                             ev("change", "Descargando Recursos... 100.00%")}));
@@ -87,13 +87,13 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
         write_bytes(archive(), "old archive");
         capture.clear();
         window->clear();
-        auto outcome = download_archive(folder(), c.address, InstallPath::first_install);
+        auto outcome = installer::download_archive(folder(), c.address, installer::InstallPath::first_install);
         if (c.fails) {
             ASSERT_FALSE(outcome);
             EXPECT_FALSE(outcome.error().text.empty());
         } else {
             ASSERT_TRUE(outcome) << outcome.error().text;
-            EXPECT_EQ(*outcome, DownloadOutcome::no_archive);
+            EXPECT_EQ(*outcome, installer::DownloadOutcome::no_archive);
         }
         auto expected = std::vector<console::Line>{{console::Stream::out, "Instalando en: " + folder()}};
         expected.insert(expected.end(), c.printed_after_start.begin(), c.printed_after_start.end());

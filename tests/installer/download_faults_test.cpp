@@ -78,7 +78,7 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
         server.route(archive, c.route);
         capture.clear();
 
-        auto result = install_and_play();
+        auto result = installer::install_and_play();
         if (c.fails) {
             ASSERT_FALSE(result);
             EXPECT_FALSE(result.error().text.empty());
@@ -99,7 +99,7 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
         // The same instance against a good server: a whole new download, unpacked and started.
         server.route(archive, {.status = 200, .body = good, .content_type = "application/zip"});
         fs::remove(folder() + "/received_args.txt");
-        auto again = install_and_play();
+        auto again = installer::install_and_play();
         ASSERT_TRUE(again) << again.error().text;
         EXPECT_TRUE(game_ran());
         EXPECT_EQ(marker(), "1.0\n");
@@ -110,7 +110,7 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
 // An update whose download breaks off leaves the installed version in place, and is tried again.
 TEST_F(DownloadFaults, ABrokenUpdateKeepsTheInstalledVersion) {
     server.route("/packs/primermod.zip", {.status = 200, .body = good, .content_type = "application/zip"});
-    ASSERT_TRUE(install_and_play());
+    ASSERT_TRUE(installer::install_and_play());
     write_zip(root / "update.zip", pack("2.0\n"));
     const std::string update = read_bytes(root / "update.zip");
     set_profile("Pack One", server.base_url() + "/packs/", "2.0");
@@ -118,11 +118,11 @@ TEST_F(DownloadFaults, ABrokenUpdateKeepsTheInstalledVersion) {
                  {.body = update.substr(0, update.size() / 3), .content_type = "application/zip",
                   .announced_length = static_cast<std::int64_t>(update.size())});
 
-    ASSERT_FALSE(install_and_play());
+    ASSERT_FALSE(installer::install_and_play());
     EXPECT_EQ(marker(), "1.0\n");
 
     server.route("/packs/actualizarmodpack.zip", {.status = 200, .body = update, .content_type = "application/zip"});
-    auto again = install_and_play();
+    auto again = installer::install_and_play();
     ASSERT_TRUE(again) << again.error().text;
     EXPECT_EQ(marker(), "2.0\n");
 }

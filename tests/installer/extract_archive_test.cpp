@@ -13,7 +13,7 @@
 
 #include "support/zip_builder.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -315,4 +315,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.title; });
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::installer

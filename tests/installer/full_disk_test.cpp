@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/current_gamekey.hpp"
+#include "runtime/current_gamekey.hpp"
 #include "installer/extract_archive.hpp"
 #include "installer_fixture.hpp"
 #include "instances/list_commands.hpp"
@@ -55,7 +55,7 @@ TEST_F(FullDisk, ExtractionFailsWithTheSystemsTextAndKeepsTheInstalledVersion) {
                                    {.name = "minecraft/mods/big.bin", .data = std::string(1 << 20, '\0')},
                                    {.name = "minecraft/versioncl.txt", .data = "2.0\n"}});
 
-    auto extracted = extract_archive(folder.string());
+    auto extracted = installer::extract_archive(folder.string());
     ASSERT_FALSE(extracted);
     EXPECT_EQ(extracted.error().text, disk_full);
     EXPECT_EQ(read_bytes(folder / "minecraft/versioncl.txt"), "1.0\n");
@@ -74,8 +74,8 @@ TEST_F(FullDisk, AListThatCannotBeWrittenStaysAsItWas) {
     fill_up();
 
     console::Capture capture;
-    auto added = status_command(std::string(5000, 'k'));
-    auto moved = next_command();
+    auto added = instances::status_command(std::string(5000, 'k'));
+    auto moved = instances::next_command();
 
     setenv("HOME", home_before.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");

@@ -7,7 +7,7 @@
 #include "installer/progress_bar.hpp"
 #include "installer/version_marker.hpp"
 
-namespace quorvel {
+namespace quorvel::installer {
 namespace {
 
 TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
@@ -162,4 +162,4 @@ TEST(InstallRules, ProgressLineFollowsTheTemplate) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::installer

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
-#include "app/main_window.hpp"
-#include "app/settings.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
 #include "support/fake_discord.hpp"
@@ -66,7 +66,7 @@ inline FakeDiscord& discord() {
     static FakeDiscord* fake = [] {
         setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
         static FakeDiscord instance(runtime.path / "discord-ipc-0");
-        (void)presence_idle();
+        (void)presence::presence_idle();
         instance.wait_for_activities(1);
         return &instance;
     }();
@@ -99,9 +99,9 @@ protected:
     }
 
     static void set_profile(const std::string& instance, const std::string& web, const std::string& version) {
-        current_profile().instance.set(instance);
-        current_profile().web.set(web);
-        current_profile().version.set(version);
+        profile::current_profile().instance.set(instance);
+        profile::current_profile().web.set(web);
+        profile::current_profile().version.set(version);
     }
 
     /// The instance folder as the launcher builds it.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/current_gamekey.hpp"
+#include "runtime/current_gamekey.hpp"
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
 #include "profile/load_order.hpp"
@@ -54,8 +54,8 @@ protected:
     void SetUp() override {
         InstallerTest::SetUp();
         main_window().set(std::make_shared<TimelineWindow>());
-        register_play_command(table);
-        current_profile().presence.set("My Pack");
+        installer::register_play_command(table);
+        profile::current_profile().presence.set("My Pack");
         presence_seen = discord().wait_for_activities(0).size();
     }
 
@@ -376,15 +376,15 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
                           R"("button":{"mode":true,"text":""}})"});
 
     // The load stores its members one at a time; it is held half way, after `instance`.
-    std::optional<Slot<std::string>::Held> version_held(current_profile().version.hold());
-    std::thread load([] { (void)load_profile(); });
-    while (current_profile().instance.get() != "New Pack") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::optional<Slot<std::string>::Held> version_held(profile::current_profile().version.hold());
+    std::thread load([] { (void)profile::load_profile(); });
+    while (profile::current_profile().instance.get() != "New Pack") std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::atomic<bool> played{false};
     std::thread run([&] {
         (void)play();
         played = true;
     });
-    while (!played && profile_load_order().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && profile::profile_load_order().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 #include "installer/progress_bar.hpp"
 
 namespace quorvel::test {
@@ -73,7 +73,7 @@ TEST(ProgressBarOnATerminal, LinesFromAnotherThreadNeverLandInsideABarRow) {
         for (int i = 0; i < count; ++i) (i % 2 ? console::err : console::out)("line " + std::to_string(i));
     });
     for (int i = 0; i < count; ++i) {
-        ProgressBar bar(100);
+        installer::ProgressBar bar(100);
         bar.set_position(50);          // the first redraw of a bar is never held back
         if (i % 2) bar.finish();       // else the bar ends unfinished, as a broken download's does
     }

@@ -21,12 +21,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/main_window.hpp"
-#include "app/settings.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 
-namespace quorvel {
+namespace quorvel::instances {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST_F(ConfigUnderKill, AKilledCommandLeavesTheListFromBeforeOrAfterIt) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::instances

@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
-#include "app/http_client.hpp"
-#include "app/main_window.hpp"
-#include "app/settings.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
+#include "http/http_client.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 #include "instances/instance_commands.hpp"
 #include "support/https_server.hpp"
 
@@ -42,7 +42,7 @@ protected:
         http::set_extra_ca_file(test_certificates().ca_file);
         settings::replace_content_host(server.host());
         main_window().set(nullptr);
-        register_instance_commands(commands);
+        instances::register_instance_commands(commands);
         reset("kept");
     }
     void TearDown() override {

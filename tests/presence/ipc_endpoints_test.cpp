@@ -7,7 +7,7 @@
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_client.hpp"
 
-namespace quorvel {
+namespace quorvel::presence {
 namespace {
 
 /// Sets the folders Discord's sockets are looked for in, and puts the old values back.
@@ -66,4 +66,4 @@ TEST_F(DiscordFolders, FlatpakSocketInRuntimeDirWinsOverPlainSocketInTmpdir) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::presence

@@ -2,21 +2,21 @@
 
 #include <cstdlib>
 
-#include "app/console.hpp"
-#include "app/settings.hpp"
-#include "app/start_time.hpp"
+#include "runtime/console.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/start_time.hpp"
 #include "support/fake_discord.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::presence {
 namespace {
 
 void store_images(const std::string& presence, const std::string& large, const std::string& small) {
-    current_profile().presence.set(presence);
-    current_profile().large_image.set(large);
-    current_profile().small_image.set(small);
+    profile::current_profile().presence.set(presence);
+    profile::current_profile().large_image.set(large);
+    profile::current_profile().small_image.set(small);
 }
 
 // The process-wide client is created once per program, by the first update here.
@@ -57,4 +57,4 @@ TEST(PresenceUpdates, IdleAndPlayingShowTheProfileCountingFromTheLauncherStart) 
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::presence

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/console.hpp"
-#include "app/current_gamekey.hpp"
-#include "app/http_client.hpp"
-#include "app/settings.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
+#include "http/http_client.hpp"
+#include "runtime/settings.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
@@ -18,10 +18,11 @@
 #include "support/https_server.hpp"
 #include "support/recording_window.hpp"
 
-namespace quorvel {
-namespace test {
+namespace quorvel::test {
 void PrintTo(const RecordedEvent& e, std::ostream* os) { *os << e.name << " " << e.payload_json; }
-}  // namespace test
+}  // namespace quorvel::test
+
+namespace quorvel::profile {
 
 void PrintTo(const MyData& p, std::ostream* os) {
     *os << "{" << p.launcher.color << ", " << p.launcher.instance << ", " << p.launcher.presence << ", "
@@ -249,4 +250,4 @@ TEST_F(LoadProfile, OverlappingLoadsApplyInTheOrderTheyStarted) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::profile

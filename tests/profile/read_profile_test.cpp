@@ -2,7 +2,7 @@
 
 #include "profile/read_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 namespace {
 
 const char* const launcher = R"("launcher": {"color": "red", "instance": "inst", "presence": "Pres", "background": "https://v/b.mp4"})";
@@ -92,4 +92,4 @@ TEST(ReadProfile, RejectsEveryBreachWithATextThatSaysWhere) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -21,7 +21,7 @@ struct Entry {
 std::vector<Entry> entries_of(const fs::path& archive) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<Entry> entries;
-    auto reader = ZipReader::open(archive);
+    auto reader = installer::ZipReader::open(archive);
     EXPECT_TRUE(reader) << archive;
     if (!reader) return entries;
     while (true) {
@@ -84,7 +84,7 @@ TEST_F(BuildSite, FirstVersionHoldsTheWholeTreeWithFoldersFirstAndTheMarkerLast)
     EXPECT_EQ(entries_of(version_out("1.0") / "actualizarmodpack.zip"), expected);
     EXPECT_EQ(read_bytes(version_out("1.0") / "files.txt"), padding_lines(5));
 
-    auto profile = read_profile(read_bytes(out / "launchs" / "key-1.0.json"));
+    auto profile = profile::read_profile(read_bytes(out / "launchs" / "key-1.0.json"));
     ASSERT_TRUE(profile) << profile.error().text;
     EXPECT_EQ(profile->launcher.instance, "Pack");
     EXPECT_EQ(profile->launcher.background, "https://content.example/bg.mp4");

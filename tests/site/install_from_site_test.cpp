@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
-#include "app/main_window.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "runtime/main_window.hpp"
 #include "build_site.hpp"
 #include "certificates.hpp"
 #include "installer/install_and_play.hpp"
@@ -47,13 +47,13 @@ protected:
 
     /// Loads the key's built profile the way the launcher reads it, then plays.
     void play(const std::string& key) {
-        auto profile = read_profile(read_bytes(out / "launchs" / (key + ".json")));
+        auto profile = profile::read_profile(read_bytes(out / "launchs" / (key + ".json")));
         ASSERT_TRUE(profile) << profile.error().text;
-        current_profile().instance.set(profile->launcher.instance);
-        current_profile().web.set(profile->modpack.web);
-        current_profile().version.set(profile->modpack.version);
+        profile::current_profile().instance.set(profile->launcher.instance);
+        profile::current_profile().web.set(profile->modpack.web);
+        profile::current_profile().version.set(profile->modpack.version);
         fs::remove(instance() / "played.txt");
-        auto played = install_and_play();
+        auto played = installer::install_and_play();
         ASSERT_TRUE(played) << played.error().text;
         ASSERT_TRUE(fs::exists(instance() / "played.txt")) << "the game did not run";
     }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 #include "keygen.hpp"
 #include "secret_key.hpp"
 #include "sign_update.hpp"

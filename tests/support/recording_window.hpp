@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.hpp"
+#include "runtime/main_window.hpp"
 
 namespace quorvel::test {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 
 namespace quorvel::test {
 

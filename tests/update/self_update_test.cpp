@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/console.hpp"
-#include "app/http_client.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
 #include "minisign_tool.hpp"
 #include "platform/self_update.hpp"
 #include "support/https_server.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 #include "minisign_tool.hpp"
 #include "update/rfc3339.hpp"
 #include "update/semantic_version.hpp"

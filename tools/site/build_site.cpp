@@ -67,7 +67,7 @@ std::string profile_text(const InstanceSource& instance, const KeySource& key, c
 
 class ArchiveWriter {
 public:
-    ArchiveWriter(zip::Method method, ProgressBar& bar, std::uint64_t& done) : method_(method), bar_(bar), done_(done) {}
+    ArchiveWriter(zip::Method method, installer::ProgressBar& bar, std::uint64_t& done) : method_(method), bar_(bar), done_(done) {}
 
     /// Folder entries first in name order, each before what it holds; the files in name order;
     /// the version marker last of all, so it only lands once everything else is in place.
@@ -98,7 +98,7 @@ public:
 
 private:
     zip::Method method_;
-    ProgressBar& bar_;
+    installer::ProgressBar& bar_;
     std::uint64_t& done_;
 };
 
@@ -137,7 +137,7 @@ Result<> build_site(const BuildOptions& options) {
     std::set<std::string> generated;
     std::vector<std::string> written;
     {
-        ProgressBar bar(total);
+        installer::ProgressBar bar(total);
         ArchiveWriter archives(options.method, bar, done);
         for (const auto& plan : *plans) {
             for (const auto& version : plan.versions) {

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "zip/zip_writer.hpp"
 
 // `quorvel-site build SITE OUT`: the whole tree the content server serves.

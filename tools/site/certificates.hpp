@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // The preview server's certificates: a CA made once per folder and a certificate for localhost
 // and 127.0.0.1 that it signs. Kept, so a launcher built to trust them keeps doing so.

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 #include "secret_key.hpp"
 
 namespace quorvel::site {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <map>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 #include "build_site.hpp"
 #include "keygen.hpp"
 #include "secret_key.hpp"

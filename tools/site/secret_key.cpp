@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 
 namespace quorvel::site {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "update/minisign.hpp"
 
 // minisign's secret-key file without a password (what `minisign -G -W` writes), so a key made

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "certificates.hpp"
 
 namespace httplib {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 
 namespace quorvel::site {
 namespace {

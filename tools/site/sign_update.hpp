@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "secret_key.hpp"
 #include "update/minisign.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // A site folder's "site.json": the content host, the folder served as it is, and per instance its
 // profile fields, its versions (oldest first) and the keys that show it.

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 #include "site_definition.hpp"
 #include "site_names.hpp"
 #include "version_tree.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // One version folder as the launcher will receive it: its files and folders by relative path.
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 // A small ZIP writer: stored, deflate, bzip2 and zstd entries (the packaged libarchive writes only
 // the first two). Output depends only on the entries: fixed times, entries in the order given.

@@ -1,4 +1,4 @@
-#include "app/task_pool.hpp"
+#include "runtime/task_pool.hpp"
 
 #include <algorithm>
 #include <system_error>

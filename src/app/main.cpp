@@ -2,11 +2,12 @@
 #include <thread>
 
 #include "app/commands.hpp"
-#include "app/console.hpp"
-#include "app/http_client.hpp"
-#include "app/settings.hpp"
-#include "app/start_time.hpp"
-#include "app/task_pool.hpp"
+#include "app/link_rule.hpp"
+#include "runtime/console.hpp"
+#include "http/http_client.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/start_time.hpp"
+#include "runtime/task_pool.hpp"
 #include "platform/process.hpp"
 #include "presence/presence_updates.hpp"
 #include "shell/shell.hpp"
@@ -29,13 +30,14 @@ int main() {
 
     // Discord shows the launcher as idle from the start. The client has just been created and is
     // not connected, so this only records the activity for its worker; the result is dropped.
-    (void)presence_idle();
+    (void)presence::presence_idle();
 
     if (auto ca_file = settings::extra_ca_file(); !ca_file.empty()) http::set_extra_ca_file(ca_file);
     if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build())) console::err(*reason);
 
-    static const CommandTable table = make_command_table();
-    auto ran = shell::run(table);
+    static const CommandTable table = app::make_command_table();
+    static const shell::Configuration configuration{table, app::link_opens_externally};
+    auto ran = shell::run(configuration);
     if (!ran) {
         console::err("error while running the application: " + ran.error().text);
         return 1;

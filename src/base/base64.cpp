@@ -1,4 +1,4 @@
-#include "app/base64.hpp"
+#include "base/base64.hpp"
 
 #include <array>
 #include <cstdint>

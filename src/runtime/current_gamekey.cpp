@@ -1,4 +1,4 @@
-#include "app/current_gamekey.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel {
 

@@ -2,13 +2,13 @@
 #include "installer/play_command.hpp"
 #include "instances/instance_commands.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 CommandTable make_command_table() {
     CommandTable table;
-    register_instance_commands(table);
-    register_play_command(table);
+    instances::register_instance_commands(table);
+    installer::register_play_command(table);
     return table;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::app

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/encoding_label.hpp"
-#include "app/http_client.hpp"
-#include "app/utf8.hpp"
+#include "http/encoding_label.hpp"
+#include "http/http_text.hpp"
+#include "base/utf8.hpp"
 #include "platform/charset.hpp"
 
 namespace quorvel::http {
@@ -203,6 +203,22 @@ std::string reason_phrase(long status) {
         case 511: return "Network Authentication Required";
         default: return "<unknown status code>";
     }
+}
+
+std::string encode_path_segment(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace quorvel::http

@@ -1,4 +1,4 @@
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 
 #include <cstdio>
 #include <mutex>

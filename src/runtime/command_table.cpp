@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
+#include "runtime/command_table.hpp"
 
-#include "app/task_pool.hpp"
+#include "runtime/task_pool.hpp"
 
 namespace quorvel {
 

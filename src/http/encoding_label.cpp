@@ -1,4 +1,4 @@
-#include "app/encoding_label.hpp"
+#include "http/encoding_label.hpp"
 
 #include <algorithm>
 #include <array>

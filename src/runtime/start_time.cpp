@@ -1,4 +1,4 @@
-#include "app/start_time.hpp"
+#include "runtime/start_time.hpp"
 
 #include <atomic>
 #include <chrono>

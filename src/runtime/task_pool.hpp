@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 namespace quorvel {
 

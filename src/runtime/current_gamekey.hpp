@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/slot.hpp"
+#include "runtime/slot.hpp"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
-#include "app/main_window.hpp"
+#include "runtime/main_window.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "app/console.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.hpp"
+#include "base/error.hpp"
 
 namespace quorvel::http {
 
@@ -60,15 +60,5 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
 /// True for the failure a request ends with when the server redirects it away from https
 /// ("redirect to http refused"): only https is followed.
 bool is_refused_redirect(const Error& error);
-
-/// "Not Found" for 404; "<unknown status code>" for a code without a standard phrase.
-std::string reason_phrase(long status);
-
-/// The body as UTF-8, decoded in the charset the content type declares (UTF-8 when none);
-/// malformed sequences become U+FFFD.
-std::string decode_text(std::string_view bytes, std::string_view content_type);
-
-/// Percent-encodes `text` as one URL path segment: only RFC 3986 unreserved characters stay.
-std::string encode_path_segment(std::string_view text);
 
 }  // namespace quorvel::http

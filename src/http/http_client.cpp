@@ -1,4 +1,4 @@
-#include "app/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -202,22 +202,6 @@ Result<Response> get(const std::string& url, const GetLimits& limits) {
     response.content_type = outcome->content_type;
     response.body_error = outcome->body_error;
     return response;
-}
-
-std::string encode_path_segment(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace quorvel::http
