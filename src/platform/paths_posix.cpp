@@ -12,10 +12,18 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
+// A base folder from XDG_CONFIG_HOME or XDG_DATA_HOME counts only when absolute: the desktop's
+// rules call a relative one invalid, and taken as it is it would depend on the current folder.
+std::optional<std::string> xdg_base(const char* name) {
+    auto value = env(name);
+    if (value && !value->starts_with('/')) return std::nullopt;
+    return value;
+}
+
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents", where
 // "$HOME" may begin the value and the rest is taken as written.
 std::optional<std::string> documents_from_user_dirs() {
-    auto config = env("XDG_CONFIG_HOME");
+    auto config = xdg_base("XDG_CONFIG_HOME");
     auto home = env("HOME");
     if (!config) {
         if (!home) return std::nullopt;
@@ -57,7 +65,7 @@ std::optional<std::string> documents_dir() {
 std::optional<std::string> app_data_dir() {
     // An empty APPDATA would put the instances at the root of the file system: treat it as unset.
     if (auto appdata = env("APPDATA")) return appdata;
-    if (auto data = env("XDG_DATA_HOME")) return data;
+    if (auto data = xdg_base("XDG_DATA_HOME")) return data;
     if (auto home = env("HOME")) return *home + "/.local/share";
     return std::nullopt;
 }
