@@ -65,7 +65,9 @@ void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // The child: one `play` on a fresh APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <ok>".
 int run_play(const std::string& app_data, const std::string& web, const std::string& ca_file) {
     setenv("APPDATA", app_data.c_str(), 1);
-    quorvel::http::set_extra_ca_file(ca_file);
+    quorvel::http::ClientOptions options;
+    options.extra_ca_file = ca_file;
+    if (auto installed = quorvel::http::install_client_options(std::move(options)); !installed) return 1;
     quorvel::current_profile().instance.set("Bench Pack");
     quorvel::current_profile().web.set(web);
     quorvel::current_profile().version.set("1.0");

@@ -32,7 +32,11 @@ int main() {
     // not connected, so this only records the activity for its worker; the result is dropped.
     (void)presence::presence_idle();
 
-    if (auto ca_file = settings::extra_ca_file(); !ca_file.empty()) http::set_extra_ca_file(ca_file);
+    // The build's trust setting holds for every request of the run; none has been made yet.
+    http::ClientOptions client_options;
+    client_options.extra_ca_file = settings::extra_ca_file();
+    if (auto installed = http::install_client_options(std::move(client_options)); !installed)
+        console::err(installed.error().text);
     if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build())) console::err(*reason);
 
     static const CommandTable table = app::make_command_table();

@@ -12,11 +12,20 @@
 
 namespace quorvel::http {
 
-/// Trust this PEM file besides the system store (tests and demo builds). Call before any request.
-void set_extra_ca_file(std::string path);
+/// How every request of this process is made. Start-up installs it once; until then, and in a
+/// process that never does, the defaults below apply.
+struct ClientOptions {
+    /// A PEM file trusted besides the system store (test and demo builds); empty: the store alone.
+    std::string extra_ca_file;
+    /// A connection (name resolution, TCP and TLS) not made within this is given up on.
+    std::chrono::seconds connect_timeout{30};
+    /// A peer that sends nothing for this long is given up on.
+    std::chrono::seconds stall_timeout{60};
+};
 
-/// A peer that sends nothing for this long is given up on (60 s unless a test shortens it).
-void set_stall_timeout(std::chrono::seconds limit);
+/// Installs the options of every later request. Only one call counts, and only before the first
+/// request: a second call, or one after a request, fails and changes nothing.
+Result<> install_client_options(ClientOptions options);
 
 struct Response {
     long status = 0;
@@ -35,26 +44,28 @@ struct GetLimits {
 };
 
 /// GET of a small document with a fresh client (certificates verified), its body held whole.
+/// Besides `limits`, the connect and stall limits of the installed options apply.
 /// Fails only when no response arrives (bad address, name resolution, connection, TLS, or nothing
 /// before the deadline), with the client's text. A body over `max_body` is a `body_error` and is
 /// dropped; a body still arriving at the deadline is a `body_error` too.
 Result<Response> get(const std::string& url, const GetLimits& limits = {});
 
-/// Streams a GET's body, for archives: no limit on its length or duration, only on a peer that
-/// sends nothing for the stall timeout. `on_response` sees the status and the announced length (if any) before
-/// any body byte; returning false ends the transfer without reading the body. `on_data` gets the
-/// body piece by piece as it arrives; a failure it returns ends the transfer with that failure.
+/// `on_response` sees the status and the announced length (if any) before any body byte;
+/// returning false ends the transfer without reading the body. `on_data` gets the body piece by
+/// piece as it arrives; a failure it returns ends the transfer with that failure.
 struct StreamHandlers {
     std::function<bool(long status, std::optional<std::uint64_t> length)> on_response;
     std::function<Result<>(std::span<const char> piece)> on_data;
 };
-/// Gives the status; fails with the client's text when no response arrived or the body broke off,
-/// or with `on_data`'s failure.
+/// The status and content type; `body_error` when the response came but its body broke off.
 struct StreamOutcome {
     long status = 0;
     std::string content_type;
     std::optional<Error> body_error;
 };
+/// Streams a GET's body, for archives: no limit on its length or its whole duration, which may be
+/// long for a modpack; only the installed connect and stall limits end it early.
+/// Fails with the client's text when no response arrived, or with `on_data`'s failure.
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers);
 
 /// True for the failure a request ends with when the server redirects it away from https

@@ -16,13 +16,8 @@ protected:
         InstallerTest::SetUp();
         // No Discord here: presence updates hand their activity over and return.
         setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-        http::set_stall_timeout(std::chrono::seconds(1));
         write_zip(root / "good.zip", pack("1.0\n"));
         good = read_bytes(root / "good.zip");
-    }
-    void TearDown() override {
-        http::set_stall_timeout(std::chrono::seconds(60));
-        InstallerTest::TearDown();
     }
 
     // A pack large enough to span many TLS records: the game, its marker and incompressible data.

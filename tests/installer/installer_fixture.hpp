@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,19 +11,23 @@
 #include <vector>
 
 #include "runtime/console.hpp"
-#include "http/http_client.hpp"
 #include "runtime/main_window.hpp"
 #include "runtime/settings.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
 #include "support/fake_discord.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 #include "support/recording_window.hpp"
 #include "support/zip_builder.hpp"
 
 namespace quorvel::test {
 
 namespace fs = std::filesystem;
+
+/// An archive server that goes silent is given up on after this long here (a minute in the
+/// program), so the stall cases end quickly; loopback peers that work never pause this long.
+inline constexpr std::chrono::seconds download_stall_timeout{2};
 
 /// Writes each page event into the captured console as "event <name> <payload>", so that one
 /// list shows standard output, standard error and page events in the order they happened.
@@ -84,7 +89,7 @@ protected:
         app_data = root / "appdata";
         fs::create_directories(app_data);
         setenv("APPDATA", app_data.c_str(), 1);
-        http::set_extra_ca_file(test_certificates().ca_file);
+        trust_test_ca(download_stall_timeout);
         settings::replace_content_host(server.host());
         window = std::make_shared<RecordingWindow>();
         main_window().set(window);

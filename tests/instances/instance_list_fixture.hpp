@@ -13,11 +13,11 @@
 
 #include "runtime/console.hpp"
 #include "runtime/current_gamekey.hpp"
-#include "http/http_client.hpp"
 #include "runtime/main_window.hpp"
 #include "runtime/settings.hpp"
 #include "instances/instance_commands.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::test {
 
@@ -39,7 +39,7 @@ protected:
         home = mkdtemp(pattern);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        http::set_extra_ca_file(test_certificates().ca_file);
+        trust_test_ca();
         settings::replace_content_host(server.host());
         main_window().set(nullptr);
         instances::register_instance_commands(commands);

@@ -9,13 +9,13 @@
 
 #include "runtime/console.hpp"
 #include "runtime/current_gamekey.hpp"
-#include "http/http_client.hpp"
 #include "runtime/settings.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "profile/store_profile.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 #include "support/recording_window.hpp"
 
 namespace quorvel::test {
@@ -100,7 +100,7 @@ int closed_port() {
 class LoadProfile : public ::testing::Test {
 protected:
     void SetUp() override {
-        http::set_extra_ca_file(test::test_certificates().ca_file);
+        test::trust_test_ca();
         settings::replace_content_host(server.host());
         main_window().set(window);
         reset();

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <stdexcept>
 
 #include "runtime/console.hpp"
 #include "http/http_client.hpp"
@@ -15,15 +16,27 @@
 namespace quorvel::test {
 namespace {
 
+// The preview server's certificates, made once: the client's trust is installed once per process.
+const site::ServeCertificates& served_certificates() {
+    static TempFolder folder;
+    static const site::ServeCertificates certificates = [] {
+        auto made = site::ensure_certificates(folder.path / "ca");
+        if (!made) throw std::runtime_error(made.error().text);
+        http::ClientOptions options;
+        options.extra_ca_file = made->trust_file.string();
+        if (auto installed = http::install_client_options(std::move(options)); !installed)
+            throw std::runtime_error(installed.error().text);
+        return *made;
+    }();
+    return certificates;
+}
+
 // The launcher's own install path against a built site served by `quorvel-site serve`'s server.
 class InstallFromSite : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto certificates = site::ensure_certificates(temp.path / "ca");
-        ASSERT_TRUE(certificates) << certificates.error().text;
-        http::set_extra_ca_file(certificates->trust_file.string());
         fs::create_directories(out);
-        auto started = site::SiteServer::start(out, 0, *certificates, [this](const std::string& line) {
+        auto started = site::SiteServer::start(out, 0, served_certificates(), [this](const std::string& line) {
             std::lock_guard lock(log_mutex);
             log.push_back(line);
         });

@@ -54,33 +54,41 @@ std::string reason(int status) {
     }
 }
 
+// A certificate authority and a server certificate for localhost / 127.0.0.1 signed by it, made
+// with the openssl tool in a fresh temporary folder.
+TestCertificates make_certificates(const std::string& authority_name) {
+    char pattern[] = "/tmp/quorvel-test-ca-XXXXXX";
+    std::filesystem::path dir = mkdtemp(pattern);
+    auto q = [&](const char* name) { return (dir / name).string(); };
+    std::ofstream(q("server.ext")) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                                      "basicConstraints=CA:FALSE\n"
+                                      "keyUsage=digitalSignature,keyEncipherment\n"
+                                      "extendedKeyUsage=serverAuth\n";
+    std::string quiet = " >/dev/null 2>&1";
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=" + authority_name + "' -keyout " +
+        q("ca.key") + " -out " + q("ca.pem") + quiet);
+    run("openssl req -newkey rsa:2048 -nodes -subj '/CN=localhost' -keyout " + q("server.key") + " -out " +
+        q("server.csr") + quiet);
+    run("openssl x509 -req -in " + q("server.csr") + " -CA " + q("ca.pem") + " -CAkey " + q("ca.key") +
+        " -CAcreateserial -days 2 -extfile " + q("server.ext") + " -out " + q("server.pem") + quiet);
+    return TestCertificates{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+}
+
 }  // namespace
 
 const TestCertificates& test_certificates() {
-    static const TestCertificates certificates = [] {
-        char pattern[] = "/tmp/quorvel-test-ca-XXXXXX";
-        std::filesystem::path dir = mkdtemp(pattern);
-        auto q = [&](const char* name) { return (dir / name).string(); };
-        std::ofstream(q("server.ext")) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-                                          "basicConstraints=CA:FALSE\n"
-                                          "keyUsage=digitalSignature,keyEncipherment\n"
-                                          "extendedKeyUsage=serverAuth\n";
-        std::string quiet = " >/dev/null 2>&1";
-        run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Quorvel Test CA' -keyout " + q("ca.key") +
-            " -out " + q("ca.pem") + quiet);
-        run("openssl req -newkey rsa:2048 -nodes -subj '/CN=localhost' -keyout " + q("server.key") + " -out " +
-            q("server.csr") + quiet);
-        run("openssl x509 -req -in " + q("server.csr") + " -CA " + q("ca.pem") + " -CAkey " + q("ca.key") +
-            " -CAcreateserial -days 2 -extfile " + q("server.ext") + " -out " + q("server.pem") + quiet);
-        return TestCertificates{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
-    }();
+    static const TestCertificates certificates = make_certificates("Quorvel Test CA");
     return certificates;
 }
 
-HttpsServer::HttpsServer() {
+const TestCertificates& untrusted_certificates() {
+    static const TestCertificates certificates = make_certificates("Quorvel Impostor CA");
+    return certificates;
+}
+
+HttpsServer::HttpsServer(const TestCertificates& certs) {
     // A client that gives up closes its end; writing to it must fail, not end the test program.
     signal(SIGPIPE, SIG_IGN);
-    const auto& certs = test_certificates();
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate_file(ctx, certs.cert_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, certs.key_file.c_str(), SSL_FILETYPE_PEM) != 1)

@@ -21,6 +21,8 @@ struct TestCertificates {
     std::filesystem::path key_file;
 };
 const TestCertificates& test_certificates();
+/// The same for an authority that nothing trusts: a server with these is an impostor.
+const TestCertificates& untrusted_certificates();
 
 /// One canned answer.
 struct Route {
@@ -49,7 +51,8 @@ struct Route {
 /// Unknown paths answer 404. Stops (and joins its threads) when destroyed.
 class HttpsServer {
 public:
-    HttpsServer();
+    /// Serves with `certificates` (the test CA's unless told otherwise).
+    explicit HttpsServer(const TestCertificates& certificates = test_certificates());
     ~HttpsServer();
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;

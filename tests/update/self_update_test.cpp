@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/console.hpp"
-#include "http/http_client.hpp"
 #include "minisign_tool.hpp"
 #include "platform/self_update.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -55,7 +55,7 @@ protected:
     const std::string package_bytes = std::string("!<arch>\ndebian-binary\0\x01\x02 package", 32);
 
     void SetUp() override {
-        http::set_extra_ca_file(test_certificates().ca_file);
+        trust_test_ca();
         settings = {
             .manifest_url = server.base_url() + "/launcher/update.json",
             .public_key_base64 = key.public_base64(),
@@ -66,7 +66,6 @@ protected:
             .download_folder = folder.path / "downloads",
         };
     }
-    void TearDown() override { http::set_extra_ca_file(""); }
 
     /// Serves `bytes` as the package and a manifest for `version` whose signature is `signature`
     /// (by default a good one over `bytes`).
