@@ -1,15 +1,18 @@
 # The GTK/WebKit window and main(): the only code that knows the window toolkit.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 find_program(BROTLI_EXECUTABLE brotli REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/shell_portable.cmake)
 
+# src/shell/webview2/ is the Windows window's (cmake/shell_webview2.cmake).
 file(GLOB shell_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+list(REMOVE_ITEM shell_sources ${QUORVEL_SHELL_PORTABLE_SOURCES})
 add_library(quorvel_shell OBJECT ${shell_sources})
 target_include_directories(quorvel_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(quorvel_shell PUBLIC quorvel_core PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::BROTLIDEC)
+target_link_libraries(quorvel_shell PUBLIC quorvel_shell_portable quorvel_core PkgConfig::GTK3 PkgConfig::WEBKITGTK)
 if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)
+  target_compile_definitions(quorvel_shell_portable PRIVATE QUORVEL_DEV_SERVER=1)
 endif()
 
 # The page's files; a build can point elsewhere with -DQUORVEL_PAGE_DIR=<folder>.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge_protocol.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_location.hpp"
@@ -27,9 +28,7 @@ struct PendingReply {
 };
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Result<json>& outcome) {
-    json message = outcome ? json{{"value", *outcome}} : json{{"error", outcome.error().text}};
-    auto text = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    JSCValue* value = jsc_value_new_string(context, bridge_answer(outcome).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
@@ -57,23 +56,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         return TRUE;
     }
 
+    // WebKit carries the reply itself; a message needs no "id".
     gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    json message = text ? json::parse(text, nullptr, false) : json();
+    auto message = text ? read_bridge_message(text) : Result<BridgeMessage>(fail("invalid message"));
     g_free(text);
-    auto field = [&](const char* key) { return message.is_object() && message.contains(key) ? message[key] : json(); };
-    json kind = field("kind"), name = field("name");
-
-    if (!name.is_string()) {
-        answer(reply, context, fail("invalid message"));
-    } else if (kind == "window") {
-        answer(reply, context, handle_window_request(bridge->window, name.get_ref<const std::string&>()));
-    } else if (kind == "invoke") {
-        json args = field("args");
-        if (args.is_null()) args = json::object();
-        dispatch(*bridge->table, name.get<std::string>(), std::move(args), reply_later(reply, context));
-    } else {
-        answer(reply, context, fail("invalid message"));
-    }
+    if (!message)
+        answer(reply, context, std::unexpected(message.error()));
+    else if (message->kind == BridgeMessage::Kind::window)
+        answer(reply, context, handle_window_request(bridge->window, message->name));
+    else
+        dispatch(*bridge->table, std::move(message->name), std::move(message->args), reply_later(reply, context));
     return TRUE;
 }
 
@@ -83,7 +75,7 @@ void install_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, 
                     GtkWindow* window) {
     const std::string pattern = allow_list_pattern(page_location.origin);
     const gchar* const page_only[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script = webkit_user_script_new(webkit_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);

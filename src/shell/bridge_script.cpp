@@ -1,12 +1,14 @@
 #include "shell/bridge_script.hpp"
 
+#include <string_view>
+
 namespace quorvel::shell {
+namespace {
 
 // Messages are JSON texts: {"kind":"invoke","name":…,"args":…} or {"kind":"window","name":…}.
 // The native side answers each with a JSON text, {"value":…} or {"error":"…"}, so that a
 // rejection reaches the page as the plain failure text.
-const char* const bridge_script = R"js((() => {
-  'use strict';
+constexpr std::string_view webkit_transport = R"js(
   const channel = window.webkit.messageHandlers.quorvel;
   const post = (message) =>
     channel.postMessage(JSON.stringify(message)).then((answer) => {
@@ -14,7 +16,35 @@ const char* const bridge_script = R"js((() => {
       if (Object.prototype.hasOwnProperty.call(outcome, 'error')) throw outcome.error;
       return outcome.value;
     });
+)js";
 
+// WebView2's messages have no reply of their own: each carries an "id", and the answer with the
+// same "id" settles it. Events come over the same channel.
+constexpr std::string_view webview2_transport = R"js(
+  const webview = window.chrome.webview;
+  const waiting = new Map();
+  let lastId = 0;
+  webview.addEventListener('message', ({data}) => {
+    if (data === null || typeof data !== 'object') return;
+    if (typeof data.event === 'string') {
+      emit(data.event, data.payload);
+      return;
+    }
+    const call = waiting.get(data.id);
+    if (!call) return;
+    waiting.delete(data.id);
+    if (Object.prototype.hasOwnProperty.call(data, 'error')) call.reject(data.error);
+    else call.resolve(data.value);
+  });
+  const post = (message) =>
+    new Promise((resolve, reject) => {
+      const id = ++lastId;
+      waiting.set(id, {resolve, reject});
+      webview.postMessage(JSON.stringify({...message, id}));
+    });
+)js";
+
+constexpr std::string_view shared_part = R"js(
   const request = (name, args) => post({kind: 'window', name, args});
   const windowRequests = [
     'minimize', 'unminimize', 'show', 'hide', 'close', 'startDragging',
@@ -62,7 +92,22 @@ const char* const bridge_script = R"js((() => {
     if (!target.hasAttribute('data-quorvel-drag-region')) return;
     request(event.detail === 2 ? 'toggleMaximize' : 'startDragging').catch(() => {});
   });
-})();
 )js";
+
+std::string script_with(std::string_view transport) {
+    return "(() => {\n  'use strict';" + std::string(transport) + std::string(shared_part) + "})();\n";
+}
+
+}  // namespace
+
+const std::string& webkit_bridge_script() {
+    static const std::string script = script_with(webkit_transport);
+    return script;
+}
+
+const std::string& webview2_bridge_script() {
+    static const std::string script = script_with(webview2_transport);
+    return script;
+}
 
 }  // namespace quorvel::shell

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/page_assets.hpp"
 #include "shell/page_location.hpp"
+#include "shell/page_request.hpp"
 
 namespace quorvel::shell {
 namespace {
@@ -21,18 +21,11 @@ void answer(WebKitURISchemeRequest* request, guint status, const char* reason, G
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const PageAsset* asset = path ? find_page_asset(path) : nullptr;
-    auto bytes = asset ? decompress(*asset) : Result<std::string>(fail("not found"));
-    if (!bytes) {
-        GBytes* empty = g_bytes_new_static("", 0);
-        answer(request, 404, "Not Found", empty, "text/plain");
-        g_bytes_unref(empty);
-        return;
-    }
-    auto* owned = new std::string(std::move(*bytes));
-    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    answer(request, 200, "OK", body, std::string(asset->mime_type).c_str());
+    auto* response = new PageResponse(answer_page_request(path ? path : ""));
+    GBytes* body = g_bytes_new_with_free_func(response->body.data(), response->body.size(),
+                                              [](gpointer p) { delete static_cast<PageResponse*>(p); }, response);
+    answer(request, static_cast<guint>(response->status), std::string(response->reason).c_str(), body,
+           std::string(response->mime_type).c_str());
     g_bytes_unref(body);
 }
 

@@ -1,17 +1,16 @@
 #include "shell/window_requests.hpp"
 
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <string>
 
 #include <unistd.h>
+
+#include "shell/window_request.hpp"
 
 namespace quorvel::shell {
 namespace {
 
 using nlohmann::json;
-using Request = std::function<json(GtkWindow*)>;
 
 bool has_state(GtkWindow* window, GdkWindowState state) {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -21,8 +20,8 @@ bool has_state(GtkWindow* window, GdkWindowState state) {
 int scale(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
 
 // Positions and sizes are reported in physical pixels.
-json position(int x, int y, int factor) { return {{"x", x * factor}, {"y", y * factor}}; }
-json size(int width, int height, int factor) { return {{"width", width * factor}, {"height", height * factor}}; }
+json position(int x, int y, int factor) { return position_json(x * factor, y * factor); }
+json size(int width, int height, int factor) { return size_json(width * factor, height * factor); }
 
 json monitor_json(GdkMonitor* monitor) {
     if (!monitor) return nullptr;
@@ -50,91 +49,82 @@ void start_dragging(GtkWindow* window) {
     gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-const std::map<std::string, Request, std::less<>>& requests() {
-    static const std::map<std::string, Request, std::less<>> table{
-        {"minimize", [](GtkWindow* w) { gtk_window_iconify(w); return json(); }},
-        {"unminimize", [](GtkWindow* w) { gtk_window_deiconify(w); return json(); }},
-        {"show", [](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); return json(); }},
-        {"hide", [](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); return json(); }},
-        {"close", [](GtkWindow*) -> json { end_program(); }},
-        {"startDragging", [](GtkWindow* w) { start_dragging(w); return json(); }},
+json answer(GtkWindow* w, WindowRequest request) {
+    switch (request) {
+        case WindowRequest::minimize: gtk_window_iconify(w); return nullptr;
+        case WindowRequest::unminimize: gtk_window_deiconify(w); return nullptr;
+        case WindowRequest::show: gtk_widget_show(GTK_WIDGET(w)); return nullptr;
+        case WindowRequest::hide: gtk_widget_hide(GTK_WIDGET(w)); return nullptr;
+        case WindowRequest::close: end_program();
+        case WindowRequest::start_dragging: start_dragging(w); return nullptr;
 
-        {"scaleFactor", [](GtkWindow* w) { return json(scale(w)); }},
-        {"innerPosition",
-         [](GtkWindow* w) {
-             int x = 0, y = 0;
-             if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w)))
-                 gdk_window_get_origin(gdk_window, &x, &y);
-             return position(x, y, scale(w));
-         }},
-        {"outerPosition",
-         [](GtkWindow* w) {
-             int x = 0, y = 0;
-             gtk_window_get_position(w, &x, &y);
-             return position(x, y, scale(w));
-         }},
-        {"innerSize",
-         [](GtkWindow* w) {
-             GtkAllocation area;
-             gtk_widget_get_allocation(GTK_WIDGET(w), &area);
-             return size(area.width, area.height, scale(w));
-         }},
-        {"outerSize",
-         [](GtkWindow* w) {
-             int width = 0, height = 0;
-             gtk_window_get_size(w, &width, &height);
-             return size(width, height, scale(w));
-         }},
-        {"isFullscreen", [](GtkWindow* w) { return json(has_state(w, GDK_WINDOW_STATE_FULLSCREEN)); }},
-        {"isMinimized", [](GtkWindow* w) { return json(has_state(w, GDK_WINDOW_STATE_ICONIFIED)); }},
-        {"isMaximized", [](GtkWindow* w) { return json(has_state(w, GDK_WINDOW_STATE_MAXIMIZED)); }},
-        {"isFocused", [](GtkWindow* w) { return json(bool(gtk_window_is_active(w))); }},
-        {"isDecorated", [](GtkWindow* w) { return json(bool(gtk_window_get_decorated(w))); }},
-        {"isResizable", [](GtkWindow* w) { return json(bool(gtk_window_get_resizable(w))); }},
+        case WindowRequest::scale_factor: return scale(w);
+        case WindowRequest::inner_position: {
+            int x = 0, y = 0;
+            if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_origin(gdk_window, &x, &y);
+            return position(x, y, scale(w));
+        }
+        case WindowRequest::outer_position: {
+            int x = 0, y = 0;
+            gtk_window_get_position(w, &x, &y);
+            return position(x, y, scale(w));
+        }
+        case WindowRequest::inner_size: {
+            GtkAllocation area;
+            gtk_widget_get_allocation(GTK_WIDGET(w), &area);
+            return size(area.width, area.height, scale(w));
+        }
+        case WindowRequest::outer_size: {
+            int width = 0, height = 0;
+            gtk_window_get_size(w, &width, &height);
+            return size(width, height, scale(w));
+        }
+        case WindowRequest::is_fullscreen: return has_state(w, GDK_WINDOW_STATE_FULLSCREEN);
+        case WindowRequest::is_minimized: return has_state(w, GDK_WINDOW_STATE_ICONIFIED);
+        case WindowRequest::is_maximized: return has_state(w, GDK_WINDOW_STATE_MAXIMIZED);
+        case WindowRequest::is_focused: return bool(gtk_window_is_active(w));
+        case WindowRequest::is_decorated: return bool(gtk_window_get_decorated(w));
+        case WindowRequest::is_resizable: return bool(gtk_window_get_resizable(w));
         // Minimize, maximize and close are allowed window operations, even though the page may
         // only ask for minimize and close.
-        {"isMaximizable", [](GtkWindow*) { return json(true); }},
-        {"isMinimizable", [](GtkWindow*) { return json(true); }},
-        {"isClosable", [](GtkWindow* w) { return json(bool(gtk_window_get_deletable(w))); }},
-        {"isVisible", [](GtkWindow* w) { return json(bool(gtk_widget_get_visible(GTK_WIDGET(w)))); }},
-        {"title", [](GtkWindow* w) { return json(gtk_window_get_title(w) ? gtk_window_get_title(w) : ""); }},
-        {"currentMonitor",
-         [](GtkWindow* w) {
-             GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
-             if (!gdk_window) return json(nullptr);
-             return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window));
-         }},
-        {"primaryMonitor",
-         [](GtkWindow* w) { return monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(w)))); }},
-        {"availableMonitors",
-         [](GtkWindow* w) {
-             GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
-             json list = json::array();
-             for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
-                 list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-             return list;
-         }},
-        {"theme",
-         [](GtkWindow*) {
-             gboolean prefer_dark = FALSE;
-             gchar* theme_name = nullptr;
-             g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
-                          "gtk-theme-name", &theme_name, nullptr);
-             bool dark = prefer_dark || (theme_name && g_str_has_suffix(theme_name, "-dark"));
-             g_free(theme_name);
-             return json(dark ? "dark" : "light");
-         }},
-    };
-    return table;
+        case WindowRequest::is_maximizable: return true;
+        case WindowRequest::is_minimizable: return true;
+        case WindowRequest::is_closable: return bool(gtk_window_get_deletable(w));
+        case WindowRequest::is_visible: return bool(gtk_widget_get_visible(GTK_WIDGET(w)));
+        case WindowRequest::title: return gtk_window_get_title(w) ? gtk_window_get_title(w) : "";
+        case WindowRequest::current_monitor: {
+            GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+            if (!gdk_window) return nullptr;
+            return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window));
+        }
+        case WindowRequest::primary_monitor:
+            return monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(w))));
+        case WindowRequest::available_monitors: {
+            GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+            json list = json::array();
+            for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+                list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+            return list;
+        }
+        case WindowRequest::theme: {
+            gboolean prefer_dark = FALSE;
+            gchar* theme_name = nullptr;
+            g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+                         "gtk-theme-name", &theme_name, nullptr);
+            bool dark = prefer_dark || (theme_name && g_str_has_suffix(theme_name, "-dark"));
+            g_free(theme_name);
+            return dark ? "dark" : "light";
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 Result<nlohmann::json> handle_window_request(GtkWindow* window, std::string_view name) {
-    const auto& table = requests();
-    auto it = table.find(name);
-    if (it == table.end()) return fail("window." + std::string(name) + " not allowed");
-    return it->second(window);
+    auto request = read_window_request(name);
+    if (!request) return std::unexpected(request.error());
+    return answer(window, *request);
 }
 
 void end_program() {
