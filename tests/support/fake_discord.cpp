@@ -50,14 +50,6 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path, ignored);
 }
 
-std::string raw_frame(std::uint32_t opcode, const std::string& payload) {
-    std::string frame;
-    auto length = static_cast<std::uint32_t>(payload.size());
-    for (std::uint32_t value : {opcode, length})
-        for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>(value >> shift & 0xFF));
-    return frame + payload;
-}
-
 FakeDiscord::FakeDiscord(std::filesystem::path socket_path) : path_(std::move(socket_path)) {
     std::filesystem::create_directories(path_.parent_path());
     listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

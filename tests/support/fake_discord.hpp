@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fake_discord_frames.hpp"
+
 namespace quorvel::test {
 
 /// A fresh folder under /tmp (short, so socket paths fit), removed with everything in it.
@@ -21,13 +23,6 @@ struct TempFolder {
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::filesystem::path path;
-};
-
-struct ReceivedFrame {
-    std::uint32_t opcode;
-    std::string payload;
-    nlohmann::json body;  ///< discarded when the payload is not JSON
-    int connection;       ///< 1 for the first accepted connection, and so on
 };
 
 /// Plays Discord on a Unix socket: records every frame, answers a handshake with READY and a
@@ -78,8 +73,5 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
-
-/// `encode` a frame by hand, so a test can also build broken ones.
-std::string raw_frame(std::uint32_t opcode, const std::string& payload);
 
 }  // namespace quorvel::test
