@@ -9,6 +9,7 @@
 #include "runtime/start_time.hpp"
 #include "runtime/task_pool.hpp"
 #include "platform/process.hpp"
+#include "platform/terminal.hpp"
 #include "presence/presence_updates.hpp"
 #include "shell/shell.hpp"
 #include "update/self_update.hpp"
@@ -19,6 +20,7 @@ int main() {
     // The web view's DMA-BUF renderer costs the web process about 90 MB more resident memory for
     // this page, with no faster start. Set before any thread exists; a value the user set wins.
     platform::set_launcher_only_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    platform::use_utf8_console();
 
     auto pool = TaskPool::create(std::thread::hardware_concurrency());
     if (!pool) {

@@ -13,4 +13,7 @@ int stderr_columns() {
     return 80;
 }
 
+// A terminal decodes by its own setting, which the user chose; the launcher writes UTF-8 either way.
+void use_utf8_console() {}
+
 }  // namespace quorvel::platform
