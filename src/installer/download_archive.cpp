@@ -1,23 +1,16 @@
 #include "installer/download_archive.hpp"
-#include "base/errno_text.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <optional>
-#include <system_error>
 
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "installer/download_progress.hpp"
 #include "installer/progress_bar.hpp"
+#include "platform/file_streams.hpp"
 #include "platform/paths.hpp"
 #include "profile/set_button_text.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
-namespace {
-
-
-}  // namespace
 
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
                                          InstallPath path) {
@@ -26,7 +19,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     if (!uses_https(address)) return fail("La dirección de descarga no usa https: " + address);
 
     const std::string file_path = archive_file(instance_folder);
-    std::ofstream file;
+    std::optional<platform::OutputFile> file;
     std::optional<Error> file_error;
     std::optional<ProgressBar> bar;
     std::uint64_t received = 0;
@@ -37,12 +30,12 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     http::StreamHandlers handlers;
     handlers.on_response = [&](long status, std::optional<std::uint64_t> length) {
         if (status < 200 || status > 299) return false;
-        errno = 0;
-        file.open(platform::native_path(file_path), std::ios::binary | std::ios::trunc);
-        if (!file) {
-            file_error = Error{errno_text(errno)};
+        auto created = platform::OutputFile::create(platform::native_path(file_path));
+        if (!created) {
+            file_error = created.error();
             return false;
         }
+        file.emplace(std::move(*created));
         if (length) {
             progress.expect(*length);
             bar.emplace(*length);
@@ -50,9 +43,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
         return true;
     };
     handlers.on_data = [&](std::span<const char> piece) -> Result<> {
-        errno = 0;
-        file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        if (!file) return std::unexpected(Error{errno_text(errno)});
+        if (auto written = file->write(piece); !written) return written;
         received += piece.size();
         progress.received(received);
         if (bar) bar->set_position(received);
@@ -68,9 +59,9 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     }
     if (outcome->body_error) return std::unexpected(*outcome->body_error);
 
-    errno = 0;
-    file.close();
-    if (!file) return std::unexpected(Error{errno_text(errno)});
+    // A client that never announced the response created no archive file to close.
+    if (!file) return fail("No se creó el archivo " + file_path);
+    if (auto closed = file->close(); !closed) return std::unexpected(closed.error());
     progress.complete(received);
     if (!bar) bar.emplace(received);
     bar->finish();

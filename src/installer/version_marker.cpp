@@ -1,14 +1,11 @@
 #include "installer/version_marker.hpp"
-#include "base/errno_text.hpp"
 
 #include <array>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/utf8.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace quorvel::installer {
@@ -32,12 +29,9 @@ bool marker_present(std::string_view marker_path) {
 }
 
 Result<std::string> read_marker(std::string_view marker_path) {
-    errno = 0;
-    std::ifstream file(platform::native_path(marker_path), std::ios::binary);
-    if (!file) return errno_failure(errno);
-    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return errno_failure(errno);
-    if (!utf8::is_valid(content)) return fail("stream did not contain valid UTF-8");
+    auto content = platform::read_file(platform::native_path(marker_path));
+    if (!content) return content;
+    if (!utf8::is_valid(*content)) return fail("stream did not contain valid UTF-8");
     return content;
 }
 

@@ -8,12 +8,9 @@
 
 #include "platform/file_streams.hpp"
 #include "base/errno_text.hpp"
+#include "platform/descriptor_posix.hpp"
 
 namespace quorvel::platform {
-namespace {
-
-
-}  // namespace
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     InputFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -50,14 +47,7 @@ OutputFile::~OutputFile() {
 }
 
 Result<> OutputFile::write(std::span<const char> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno_failure(errno);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    if (int error = write_all(fd_, bytes)) return errno_failure(error);
     return {};
 }
 

@@ -4,55 +4,28 @@
 
 #include <atomic>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/files.hpp"
 #include "base/errno_text.hpp"
+#include "platform/descriptor_posix.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    /// Closes now, so that a failing close is seen.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
-
-Result<> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno_failure(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 // A name of our own beside the target; O_EXCL makes sure no other file is reused.
-Result<std::pair<std::filesystem::path, int>> create_temporary_beside(const std::filesystem::path& path) {
+Result<std::pair<std::filesystem::path, Descriptor>> create_temporary_beside(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(".");
         name.append(path.filename().string()).append(".").append(std::to_string(::getpid()));
         name.append(".").append(std::to_string(counter.fetch_add(1))).append(".tmp");
         auto temporary = path.parent_path() / name;
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return std::pair{temporary, fd};
+        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.valid()) return std::pair{temporary, std::move(fd)};
         if (errno != EEXIST) return errno_failure(errno);
     }
     return errno_failure(EEXIST);
@@ -81,7 +54,7 @@ Result<std::filesystem::path> final_target(const std::filesystem::path& path) {
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return errno_failure(errno);
+    if (!fd.valid()) return errno_failure(errno);
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -100,8 +73,7 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
     if (!target) return std::unexpected(target.error());
     auto created = create_temporary_beside(*target);
     if (!created) return std::unexpected(created.error());
-    auto& [temporary, raw_fd] = *created;
-    Descriptor fd(raw_fd);
+    auto& [temporary, fd] = *created;
     auto discard = [&](int code) {
         ::unlink(temporary.c_str());
         return errno_failure(code);
@@ -109,12 +81,10 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
     // The new file keeps the old one's permissions (a private 0600 file stays private).
     struct stat old {};
     if (::stat(target->c_str(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return discard(errno);
-    if (auto written = write_all(fd.get(), bytes); !written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
+    std::span<const char> left(bytes);
+    if (int error = write_all(fd.get(), left)) return discard(error);
     if (::fsync(fd.get()) != 0) return discard(errno);
-    if (fd.close() != 0) return discard(errno);
+    if (int error = fd.close()) return discard(error);
     if (::rename(temporary.c_str(), target->c_str()) != 0) return discard(errno);
     // The rename itself lasts only once the folder's entry is on the disk.
     Descriptor folder(::open(target->parent_path().empty() ? "." : target->parent_path().c_str(),

@@ -14,37 +14,16 @@
 
 #include "platform/folder_access.hpp"
 #include "base/errno_text.hpp"
+#include "platform/descriptor_posix.hpp"
 #include "platform/folder_access_posix.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-
 // Set for good once the kernel shows it cannot resolve beneath a folder (or by tests).
 std::atomic<bool> name_by_name{false};
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool names_self(std::string_view name) { return name.empty() || name == "."; }

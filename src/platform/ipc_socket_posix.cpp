@@ -12,6 +12,7 @@
 
 #include "platform/ipc_socket.hpp"
 #include "base/errno_text.hpp"
+#include "platform/descriptor_posix.hpp"
 
 namespace quorvel::platform {
 namespace {
@@ -104,18 +105,13 @@ void IpcSocket::close() {
 Result<> IpcSocket::write_all(std::string_view bytes, Deadline deadline) {
     if (handle_ < 0) return fail("Socket cerrado");
     int fd = static_cast<int>(handle_);
-    while (!bytes.empty()) {
-        // MSG_NOSIGNAL: a peer that went away is an error value, not a SIGPIPE.
-        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return ready;
-        } else if (errno != EINTR) {
-            return fail("Error al escribir en Discord: " + errno_text(errno));
-        }
+    std::span<const char> left(bytes);
+    for (;;) {
+        const int error = platform::write_all(fd, left, WriteCall::send);
+        if (error == 0) return {};
+        if (error != EAGAIN && error != EWOULDBLOCK) return fail("Error al escribir en Discord: " + errno_text(error));
+        if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return ready;
     }
-    return {};
 }
 
 Result<> IpcSocket::read_exact(std::span<char> into, Deadline deadline) {
