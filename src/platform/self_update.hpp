@@ -27,6 +27,12 @@ Result<> replace_with_executable(const std::filesystem::path& replacement, const
 /// Starts `program` with no arguments as a process of its own, not waited for.
 Result<> start_detached(const std::filesystem::path& program);
 
+/// Starts the verified Windows installer `package` unattended, showing only its progress (see
+/// passive_installer.hpp), as administrator when `elevated` (the system asks the user first).
+/// Not waited for: the launcher ends next, so the installer can replace its files. Elsewhere
+/// there is no such installer, and it fails.
+Result<> start_passive_installer(const std::filesystem::path& package, bool elevated);
+
 /// Hands `file` to the desktop's default handler for its type (a ".deb" opens in the desktop's
 /// package installer). Fails with the desktop's text when no handler takes it.
 Result<> open_with_default_handler(const std::filesystem::path& file);

@@ -103,4 +103,8 @@ Result<> open_with_default_handler(const std::filesystem::path& file) {
     return fail(text);
 }
 
+Result<> start_passive_installer(const std::filesystem::path&, bool) {
+    return fail("a Windows installer cannot run here");
+}
+
 }  // namespace quorvel::platform
