@@ -1,6 +1,7 @@
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
-#include "instances/list_document.hpp"
+#include "instances/list_lock.hpp"
+#include "instances/list_members.hpp"
 
 namespace quorvel::instances {
 namespace {

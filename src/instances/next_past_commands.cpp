@@ -4,8 +4,9 @@
 #include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
-#include "instances/list_document.hpp"
-#include "profile/load_profile.hpp"
+#include "instances/list_lock.hpp"
+#include "instances/list_members.hpp"
+#include "instances/then.hpp"
 
 namespace quorvel::instances {
 namespace {
@@ -72,19 +73,13 @@ Result<Then> move_back() {
     return select_moved_key(*document, static_cast<std::uint64_t>(m));
 }
 
-Result<> then_load(Result<Then> then) {
-    if (!then) return std::unexpected(then.error());
-    if (*then == Then::finish) return {};
-    return profile::load_profile();
-}
-
 }  // namespace
 
 Result<> next_command() {
     console::out("-----> Aqui incia next.");
-    return then_load(move_forward());
+    return carry_out(move_forward());
 }
 
-Result<> past_command() { return then_load(move_back()); }
+Result<> past_command() { return carry_out(move_back()); }
 
 }  // namespace quorvel::instances

@@ -4,8 +4,9 @@
 #include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
-#include "instances/list_document.hpp"
-#include "profile/load_profile.hpp"
+#include "instances/list_lock.hpp"
+#include "instances/list_members.hpp"
+#include "instances/then.hpp"
 
 namespace quorvel::instances {
 namespace {
@@ -52,10 +53,7 @@ Result<Then> read_current_key() {
 
 Result<> reading() {
     console::out("-----> Aqui incia reading.");
-    auto then = read_current_key();
-    if (!then) return std::unexpected(then.error());
-    if (*then == Then::finish) return {};
-    return profile::load_profile();
+    return carry_out(read_current_key());
 }
 
 }  // namespace quorvel::instances

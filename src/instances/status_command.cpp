@@ -2,7 +2,7 @@
 #include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
-#include "instances/list_document.hpp"
+#include "instances/list_lock.hpp"
 #include "profile/load_profile.hpp"
 
 namespace quorvel::instances {

@@ -1,4 +1,4 @@
-#include "instances/list_document.hpp"
+#include "instances/list_members.hpp"
 
 #include <limits>
 
@@ -39,11 +39,6 @@ const nlohmann::json* gamekeys_array(const nlohmann::json& document) {
     if (!document.is_object()) return nullptr;
     auto it = document.find("gamekeys");
     return it != document.end() && it->is_array() ? &*it : nullptr;
-}
-
-std::mutex& instance_list_lock() {
-    static std::mutex instance;
-    return instance;
 }
 
 }  // namespace quorvel::instances

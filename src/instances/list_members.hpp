@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -16,13 +15,5 @@ std::optional<std::int64_t> signed_value(const nlohmann::json& document);
 
 /// `gamekeys` when it is an array, else nullptr.
 const nlohmann::json* gamekeys_array(const nlohmann::json& document);
-
-/// Held across each list command's load, change and store, so overlapping commands never lose
-/// an update; released before the profile is loaded. Other launchers are kept out by
-/// `lock_config`, taken inside this lock.
-std::mutex& instance_list_lock();
-
-/// What a list command does once the list is settled.
-enum class Then { load_profile, finish };
 
 }  // namespace quorvel::instances
