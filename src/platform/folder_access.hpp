@@ -19,7 +19,9 @@ enum class EntryType { file, folder, link, other };
 /// link left inside (by the user, a mod, an earlier archive) never leads a write or a removal
 /// outside it. A relative path takes "/" and "\" as separators; empty names and "." are passed
 /// over, so "" names the folder itself. A path that meets a link, a ".." or a NUL byte gives
-/// nothing (`std::nullopt`): callers skip it as they skip a name that leaves the folder.
+/// nothing (`std::nullopt`): callers skip it as they skip a name that leaves the folder. On
+/// Windows a link is any reparse point that leads elsewhere (a symbolic link, a junction), and a
+/// ":" (a drive, or another stream of a file) is refused like a "..".
 /// A `name` is one name inside this folder ("" and "." name the folder itself); one with a
 /// separator, a NUL byte or ".." is refused ("Invalid argument", or nothing where that is possible).
 class Folder {

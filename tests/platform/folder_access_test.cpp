@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Links and the kernel's two ways of resolving a path are posix matters; the containment table
+// in folder_containment_test.cpp covers both systems.
+#ifndef _WIN32
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -179,3 +183,5 @@ TEST_F(FolderAccess, TypesAndRemovalSeeLinksAsThemselves) {
 
 }  // namespace
 }  // namespace quorvel::platform
+
+#endif  // _WIN32

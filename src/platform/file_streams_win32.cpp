@@ -1,0 +1,73 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+
+#include <utility>
+
+#include "platform/file_streams.hpp"
+#include "platform/windows_handle.hpp"
+
+// The files are opened with the system's wide calls; their handles are kept as C runtime
+// descriptors, which the shared types hold and the ZIP reader reads through.
+
+namespace quorvel::platform {
+namespace {
+
+// Others may read, write, rename or remove a file while it is open, as on the posix half.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    WindowsHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return failure_of(open_error(path, ::GetLastError()));
+    InputFile opened(runtime_descriptor(std::move(file), _O_RDONLY | _O_BINARY));
+    if (opened.fd_ < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+    return opened;
+}
+
+Result<FileId> InputFile::id() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle_of(fd_), &information)) return windows_failure(::GetLastError());
+    return FileId{information.dwVolumeSerialNumber,
+                  (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::_close(fd_);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    WindowsHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return failure_of(open_error(path, ::GetLastError()));
+    OutputFile created(runtime_descriptor(std::move(file), _O_WRONLY | _O_BINARY));
+    if (created.fd_ < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+    return created;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::_close(fd_);
+}
+
+Result<> OutputFile::write(std::span<const char> bytes) {
+    if (DWORD error = write_all(handle_of(fd_), bytes)) return windows_failure(error);
+    return {};
+}
+
+// A program runs by its name here; a file has no execute permission to give.
+Result<> OutputFile::make_executable() { return {}; }
+
+Result<> OutputFile::close() {
+    // The runtime closes the handle and keeps the system's error code in _doserrno.
+    if (::_close(std::exchange(fd_, -1)) != 0) return windows_failure(static_cast<DWORD>(_doserrno));
+    return {};
+}
+
+}  // namespace quorvel::platform

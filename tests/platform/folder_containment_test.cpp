@@ -1,0 +1,139 @@
+#include "platform/folder_access.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sandbox.hpp"
+
+namespace quorvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::utf8_path;
+
+struct ContainmentRow {
+    std::string relative;
+    /// The folder made, under "inst", with "/" between names; "-": nothing is made.
+    std::string made;
+};
+
+// The names an archive or a clean-up list may hold, written the ways both systems write them:
+// whatever the separators, a path reaches only beneath the folder it starts from.
+TEST(FolderContainment, MakesFoldersOnlyBeneathTheFolder) {
+    const std::vector<ContainmentRow> rows = {
+        {"a/b", "a/b"},
+        {"a\\b", "a/b"},
+        {"./a//b\\", "a/b"},
+        {"Carpeta ñ\\Ελληνικά", "Carpeta ñ/Ελληνικά"},
+        {"..", "-"},
+        {"..\\outside", "-"},
+        {"a\\..\\..\\outside", "-"},
+        {"a/../b", "-"},
+#ifdef _WIN32
+        // A ":" names a drive or another stream of a file, never a name in this folder.
+        {"C:\\outside", "-"},
+        {"c:outside", "-"},
+        {"\\\\?\\C:\\outside", "-"},
+        {"a\\b:stream", "-"},
+        // A leading separator only means something to a whole path; here it is one more separator.
+        {"\\\\server\\share", "server/share"},
+#else
+        {"C:\\x", "C:/x"},
+#endif
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.relative);
+        test::Sandbox sandbox;
+        const auto inst = sandbox.path() / "inst";
+        fs::create_directories(inst);
+        fs::create_directories(sandbox.path() / "outside");
+        auto folder = Folder::open(inst);
+        ASSERT_TRUE(folder) << folder.error().text;
+
+        auto made = folder->make_folders(row.relative);
+        ASSERT_TRUE(made) << made.error().text;
+        std::set<std::string> expected;
+        if (row.made == "-") {
+            EXPECT_FALSE(*made);
+        } else {
+            EXPECT_TRUE(*made);
+            for (auto end = row.made.find('/'); end != std::string::npos; end = row.made.find('/', end + 1))
+                expected.insert(row.made.substr(0, end));
+            expected.insert(row.made);
+        }
+        EXPECT_EQ(test::names_under(inst), expected);
+        EXPECT_TRUE(test::names_under(sandbox.path() / "outside").empty());
+    }
+}
+
+// A link to a folder outside (a symbolic link, a junction on Windows) is never gone through, and
+// is removed as itself.
+TEST(FolderContainment, ALinkInsideLeadsNowhere) {
+    test::Sandbox sandbox;
+    const auto inst = sandbox.path() / "inst";
+    const auto outside = sandbox.path() / "outside";
+    fs::create_directories(inst);
+    fs::create_directories(outside);
+    test::write_bytes(outside / "secret.txt", "secret");
+    std::error_code linked;
+    fs::create_directory_symlink(outside, inst / "linked", linked);
+    if (linked) GTEST_SKIP() << "this system does not let the test make a link: " << linked.message();
+    auto folder = Folder::open(inst);
+    ASSERT_TRUE(folder) << folder.error().text;
+
+    for (const std::string relative : {"linked", "linked/sub", "linked\\sub\\deep"}) {
+        SCOPED_TRACE(relative);
+        auto opened = folder->open_folder(relative);
+        ASSERT_TRUE(opened) << opened.error().text;
+        EXPECT_FALSE(*opened);
+        auto made = folder->make_folders(relative);
+        ASSERT_TRUE(made) << made.error().text;
+        EXPECT_FALSE(*made);
+    }
+    auto type = folder->type_of("linked");
+    ASSERT_TRUE(type) << type.error().text;
+    EXPECT_EQ(*type, EntryType::link);
+    auto replacement = folder->replace_file("linked");
+    ASSERT_TRUE(replacement) << replacement.error().text;
+    EXPECT_FALSE(*replacement);
+
+    EXPECT_EQ(folder->remove_file("linked"), std::error_code());
+    EXPECT_EQ(test::names_under(inst), std::set<std::string>{});
+    EXPECT_EQ(test::names_under(outside), std::set<std::string>{"secret.txt"});
+    EXPECT_EQ(test::read_bytes(outside / "secret.txt"), "secret");
+}
+
+// What a replacement leaves: the new content under the name, the old file's content gone, no
+// temporary name; dropped uncommitted, nothing changes.
+TEST(FolderContainment, AReplacementTakesTheNameOnlyWhenCommitted) {
+    test::Sandbox sandbox;
+    const auto inst = sandbox.path();
+    test::write_bytes(inst / utf8_path("versión ñ.txt"), "old");
+    auto folder = Folder::open(inst);
+    ASSERT_TRUE(folder) << folder.error().text;
+
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "dropped");
+        auto replacement = folder->replace_file("versión ñ.txt");
+        ASSERT_TRUE(replacement && *replacement);
+        const std::string text = "new";
+        ASSERT_TRUE((*replacement)->content().write(text));
+        if (commit) {
+            auto committed = (*replacement)->commit_durably();
+            ASSERT_TRUE(committed) << committed.error().text;
+        }
+        replacement->reset();
+        EXPECT_EQ(test::names_under(inst), std::set<std::string>{"versión ñ.txt"});
+        EXPECT_EQ(test::read_bytes(inst / utf8_path("versión ñ.txt")), commit ? "new" : "old");
+    }
+    auto folder_there = folder->replace_file("");
+    ASSERT_FALSE(folder_there);
+    auto missing = folder->remove_file("missing.txt");
+    EXPECT_EQ(missing, std::errc::no_such_file_or_directory) << missing.message();
+}
+
+}  // namespace
+}  // namespace quorvel::platform
