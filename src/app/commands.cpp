@@ -1,12 +1,12 @@
 #include "app/commands.hpp"
 #include "installer/play_command.hpp"
-#include "instances/instance_commands.hpp"
+#include "instances/list_commands.hpp"
 
 namespace quorvel::app {
 
 CommandTable make_command_table() {
     CommandTable table;
-    instances::register_instance_commands(table);
+    instances::register_list_commands(table);
     installer::register_play_command(table);
     return table;
 }

@@ -2,8 +2,14 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "runtime/command_table.hpp"
 
 namespace quorvel::instances {
+
+// The list commands: the page's five commands on the saved list of instance keys.
+
+/// Adds `getpass`, `status`, `next`, `past` and `delete` to the table.
+void register_list_commands(CommandTable& table);
 
 /// Picks the current key out of the saved list (or "default" past its end) and loads its
 /// profile. Never writes the list.

@@ -2,9 +2,8 @@
 
 #include "runtime/console.hpp"
 #include "runtime/current_gamekey.hpp"
-#include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
-#include "instances/list_lock.hpp"
+#include "instances/list_for_change.hpp"
 #include "instances/list_members.hpp"
 #include "instances/then.hpp"
 
@@ -28,49 +27,35 @@ Result<Then> select_moved_key(const nlohmann::json& document, std::uint64_t m) {
     return Then::load_profile;
 }
 
-Result<nlohmann::json> load_or_default(const ConfigPaths& paths) {
-    auto loaded = load_config(paths.file);
-    if (!loaded) return std::unexpected(loaded.error());
-    return *loaded ? std::move(**loaded) : default_config();
-}
-
 Result<Then> move_forward() {
-    std::lock_guard lock(instance_list_lock());
-    auto paths = locate_config();
-    if (!paths) return std::unexpected(paths.error());
-    auto held = lock_config(*paths);
-    if (!held) return std::unexpected(held.error());
-    auto document = load_or_default(*paths);
-    if (!document) return std::unexpected(document.error());
+    auto list = open_list_for_change();
+    if (!list) return std::unexpected(list.error());
+    auto& document = list->document;
 
     // Unsigned arithmetic wraps from 2^64 - 1 to 0.
-    std::uint64_t m = unsigned_value(*document).value_or(0) + 1;
-    if (document->is_null()) *document = nlohmann::json::object();
-    if (!document->is_object()) return fail("Error al obtener el array 'gamekeys'");
-    (*document)["value"] = m;
-    if (auto stored = store_config(paths->file, *document); !stored) return std::unexpected(stored.error());
-    return select_moved_key(*document, m);
+    std::uint64_t m = unsigned_value(document).value_or(0) + 1;
+    if (document.is_null()) document = nlohmann::json::object();
+    if (!document.is_object()) return fail("Error al obtener el array 'gamekeys'");
+    document["value"] = m;
+    if (auto stored = list->store(); !stored) return std::unexpected(stored.error());
+    return select_moved_key(document, m);
 }
 
 Result<Then> move_back() {
-    std::lock_guard lock(instance_list_lock());
-    auto paths = locate_config();
-    if (!paths) return std::unexpected(paths.error());
-    auto held = lock_config(*paths);
-    if (!held) return std::unexpected(held.error());
-    auto document = load_or_default(*paths);
-    if (!document) return std::unexpected(document.error());
+    auto list = open_list_for_change();
+    if (!list) return std::unexpected(list.error());
+    auto& document = list->document;
 
-    std::int64_t taken = signed_value(*document).value_or(0);
+    std::int64_t taken = signed_value(document).value_or(0);
     std::int64_t m = taken == std::numeric_limits<std::int64_t>::min() ? taken : taken - 1;
     if (m < 0) {
         console::out("El valor de 'value' en el JSON es <0. No se ejecutará nada.");
         return Then::finish;
     }
     // A readable `value` means the top level is an object.
-    (*document)["value"] = m;
-    if (auto stored = store_config(paths->file, *document); !stored) return std::unexpected(stored.error());
-    return select_moved_key(*document, static_cast<std::uint64_t>(m));
+    document["value"] = m;
+    if (auto stored = list->store(); !stored) return std::unexpected(stored.error());
+    return select_moved_key(document, static_cast<std::uint64_t>(m));
 }
 
 }  // namespace

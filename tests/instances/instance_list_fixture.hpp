@@ -15,7 +15,7 @@
 #include "runtime/current_gamekey.hpp"
 #include "runtime/main_window.hpp"
 #include "runtime/settings.hpp"
-#include "instances/instance_commands.hpp"
+#include "instances/list_commands.hpp"
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
 
@@ -42,7 +42,7 @@ protected:
         trust_test_ca();
         settings::replace_content_host(server.host());
         main_window().set(nullptr);
-        instances::register_instance_commands(commands);
+        instances::register_list_commands(commands);
         reset("kept");
     }
     void TearDown() override {

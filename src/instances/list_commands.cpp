@@ -1,5 +1,3 @@
-#include "instances/instance_commands.hpp"
-
 #include "instances/list_commands.hpp"
 
 namespace quorvel::instances {
@@ -15,7 +13,7 @@ Command replying_null(Result<> (*operation)()) {
 
 }  // namespace
 
-void register_instance_commands(CommandTable& table) {
+void register_list_commands(CommandTable& table) {
     table.add("getpass", replying_null(reading));
     table.add("status", [](const nlohmann::json& args) -> Result<nlohmann::json> {
         auto gamekey = text_argument(args, "status", "gamekey");
