@@ -24,5 +24,6 @@ function(quorvel_http_test_setup target)
   add_dependencies(${target} quorvel_https_peer)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                ${here}/peer/with-https-peer ${CMAKE_BINARY_DIR}/https-peer/quorvel_https_peer
+               ${CMAKE_BINARY_DIR}/https-peer/certificates
                ${CMAKE_CROSSCOMPILING_EMULATOR})
 endfunction()

@@ -54,9 +54,13 @@ std::string reason(int status) {
     }
 }
 
+TestCertificates files_in(const std::filesystem::path& dir) {
+    return TestCertificates{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+}
+
 // A certificate authority and a server certificate for localhost / 127.0.0.1 signed by it, made
 // with the openssl tool in a fresh temporary folder.
-TestCertificates make_certificates(const std::string& authority_name) {
+std::filesystem::path make_certificates(const std::string& authority_name) {
     char pattern[] = "/tmp/quorvel-test-ca-XXXXXX";
     std::filesystem::path dir = mkdtemp(pattern);
     auto q = [&](const char* name) { return (dir / name).string(); };
@@ -71,19 +75,34 @@ TestCertificates make_certificates(const std::string& authority_name) {
         q("server.csr") + quiet);
     run("openssl x509 -req -in " + q("server.csr") + " -CA " + q("ca.pem") + " -CAkey " + q("ca.key") +
         " -CAcreateserial -days 2 -extfile " + q("server.ext") + " -out " + q("server.pem") + quiet);
-    return TestCertificates{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    return dir;
 }
 
 }  // namespace
 
 const TestCertificates& test_certificates() {
-    static const TestCertificates certificates = make_certificates("Quorvel Test CA");
+    static const TestCertificates certificates = files_in(make_certificates("Quorvel Test CA"));
     return certificates;
 }
 
 const TestCertificates& untrusted_certificates() {
-    static const TestCertificates certificates = make_certificates("Quorvel Impostor CA");
+    static const TestCertificates certificates = files_in(make_certificates("Quorvel Impostor CA"));
     return certificates;
+}
+
+TestCertificates kept_certificates(const std::filesystem::path& folder, const std::string& authority_name) {
+    // Valid for two days from the day they were made, so each day has its own.
+    const auto day = std::chrono::duration_cast<std::chrono::days>(std::chrono::system_clock::now().time_since_epoch());
+    const auto dir = folder / (authority_name + " " + std::to_string(day.count()));
+    if (!std::filesystem::exists(dir / "server.key")) {
+        // Made aside and moved into place whole, so runs side by side never see half a set.
+        const auto made = make_certificates(authority_name);
+        std::filesystem::create_directories(folder);
+        std::error_code taken;  // another run's set got there first: theirs serves as well
+        std::filesystem::rename(made, dir, taken);
+        if (taken) std::filesystem::remove_all(made, taken);
+    }
+    return files_in(dir);
 }
 
 HttpsServer::HttpsServer(const TestCertificates& certs) {

@@ -23,6 +23,9 @@ struct TestCertificates {
 const TestCertificates& test_certificates();
 /// The same for an authority that nothing trusts: a server with these is an impostor.
 const TestCertificates& untrusted_certificates();
+/// A set for `authority_name` kept in `folder` for later runs (made there when missing or out of
+/// date), for a program started once per test whose peer must not pay for new keys every time.
+TestCertificates kept_certificates(const std::filesystem::path& folder, const std::string& authority_name);
 
 /// One canned answer.
 struct Route {
