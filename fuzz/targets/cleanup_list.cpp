@@ -10,7 +10,7 @@
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "installer/cleanup_list.hpp"
-#include "installer/install_location.hpp"
+#include "installer/containment_rule.hpp"
 #include "platform/paths.hpp"
 #include "support/sandbox.hpp"
 

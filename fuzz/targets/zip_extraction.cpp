@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "installer/extract_archive.hpp"
-#include "installer/install_location.hpp"
+#include "installer/containment_rule.hpp"
 #include "installer/zip_reader.hpp"
 #include "support/sandbox.hpp"
 

@@ -5,7 +5,10 @@
 #include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
+#include "installer/containment_rule.hpp"
+#include "installer/https_address.hpp"
 #include "installer/install_location.hpp"
+#include "installer/relative_names.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 

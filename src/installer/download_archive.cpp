@@ -4,6 +4,8 @@
 
 #include "http/http_client.hpp"
 #include "installer/download_progress.hpp"
+#include "installer/https_address.hpp"
+#include "installer/install_location.hpp"
 #include "installer/progress_bar.hpp"
 #include "platform/file_streams.hpp"
 #include "platform/paths.hpp"

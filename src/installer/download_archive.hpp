@@ -2,7 +2,7 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "installer/install_location.hpp"
+#include "installer/install_path.hpp"
 
 namespace quorvel::installer {
 

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "installer/containment_rule.hpp"
 #include "installer/install_location.hpp"
+#include "installer/relative_names.hpp"
 #include "installer/zip_reader.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
@@ -14,10 +16,8 @@
 namespace quorvel::installer {
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // A name ending in a separator is a folder entry; any other entry is a file entry.
-bool names_folder(std::string_view name) { return !name.empty() && is_separator(name.back()); }
+bool names_folder(std::string_view name) { return !name.empty() && is_name_separator(name.back()); }
 
 Result<> create_folders(std::filesystem::path folder) {
     // "a/b/" would name an empty last element; the folder is "a/b".

@@ -1,6 +1,7 @@
 #include "installer/launch_game.hpp"
 
 #include "runtime/console.hpp"
+#include "installer/install_location.hpp"
 #include "platform/paths.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/set_button_text.hpp"

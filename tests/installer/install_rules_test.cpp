@@ -2,7 +2,10 @@
 
 #include "installer/cleanup_list.hpp"
 #include "installer/download_progress.hpp"
+#include "installer/containment_rule.hpp"
+#include "installer/https_address.hpp"
 #include "installer/install_location.hpp"
+#include "installer/relative_names.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
 #include "installer/version_marker.hpp"
