@@ -45,7 +45,9 @@ Result<std::optional<ZipEntryHeader>> ZipReader::next() {
     const int status = archive_read_next_header(reader_.get(), &entry);
     if (status == ARCHIVE_EOF) return std::nullopt;
     if (status != ARCHIVE_OK) return reader_error();
-    const char* name = archive_entry_pathname(entry);
+    // The UTF-8 form: on Windows the reader keeps names as UTF-16 and the C runtime's locale
+    // cannot be UTF-8, so the narrow form would turn letters past U+00FF into '?'.
+    const char* name = archive_entry_pathname_utf8(entry);
     if (!name) return fail("Entrada ZIP sin nombre legible");
 
     ZipEntryHeader header;
@@ -53,7 +55,7 @@ Result<std::optional<ZipEntryHeader>> ZipReader::next() {
     const auto type = archive_entry_filetype(entry);
     if (type == AE_IFLNK) {
         header.symbolic_link = true;
-        const char* target = archive_entry_symlink(entry);
+        const char* target = archive_entry_symlink_utf8(entry);
         header.link_target = target ? target : "";
     }
     header.executable = type == AE_IFREG && (archive_entry_perm(entry) & 0111) != 0;
