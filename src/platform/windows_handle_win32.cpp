@@ -87,6 +87,7 @@ DWORD write_all(HANDLE file, std::span<const char> bytes) {
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(file, bytes.data(), piece, &written, nullptr)) return ::GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;  // a file that takes nothing would loop forever
         bytes = bytes.subspan(written);
     }
     return 0;
