@@ -25,6 +25,7 @@
 #include "runtime/settings.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::instances {
 namespace {
@@ -84,6 +85,9 @@ private:
 class ConfigUnderKill : public ::testing::Test {
 protected:
     void SetUp() override {
+        // This program's client options, as its other fixtures install them: the loads here make
+        // requests, and the options are settled by the first one.
+        test::trust_test_ca();
         char pattern[] = "/tmp/quorvel-kill-XXXXXX";
         home_ = mkdtemp(pattern);
         for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
