@@ -24,6 +24,7 @@
 #include "http/http_client.hpp"
 #include "installer/play_command.hpp"
 #include "profile/current_profile.hpp"
+#include "support/console_capture.hpp"
 #include "support/https_server.hpp"
 #include "support/zip_builder.hpp"
 
@@ -79,7 +80,7 @@ int run_play(const std::string& app_data, const std::string& web, const std::str
     reset_peak_resident();
     const auto start = Clock::now();
     {
-        quorvel::console::Capture quiet;  // the run's own lines are not the benchmark's output
+        quorvel::test::ConsoleCapture quiet;  // the run's own lines are not the benchmark's output
         auto result = (*table.find("play"))(nlohmann::json::object());
         verdict = result ? "ok" : "failed:" + result.error().text;
     }

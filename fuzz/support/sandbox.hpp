@@ -14,11 +14,16 @@
 
 namespace quorvel::fuzz {
 
-/// The launcher's console lines are of no use in a run of millions of inputs: they are caught in
-/// memory, and dropped before each input.
+/// The launcher's console lines are of no use in a run of millions of inputs: they are dropped
+/// (standard error stays open, for the message of a broken invariant).
 inline void quiet_console() {
-    static console::Capture capture;
-    capture.clear();
+    struct Dropped final : console::Sink {
+        void write_line(console::Stream, std::string_view) override {}
+        void redraw_open_line(std::string_view) override {}
+        void end_open_line() override {}
+    };
+    static Dropped dropped;
+    [[maybe_unused]] static const bool installed = (console::install_sink(dropped), true);
 }
 
 /// Ends the run as a finding when `holds` is false.

@@ -6,86 +6,72 @@
 namespace quorvel::console {
 namespace {
 
-std::mutex console_mutex;
-std::vector<Line>* capture_target = nullptr;  // guarded by console_mutex
-bool line_open = false;                       // standard error's last row has no line feed yet; guarded
-
-void close_open_line() {
-    if (!line_open) return;
-    line_open = false;
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-void write(Stream stream, std::string_view line) {
-    std::lock_guard lock(console_mutex);
-    if (capture_target) {
-        capture_target->push_back({stream, std::string(line)});
-        return;
+class StandardStreams final : public Sink {
+public:
+    void write_line(Stream stream, std::string_view line) override {
+        // Standard output and error often share one terminal: a line on either ends the open row.
+        end_open_line();
+        FILE* f = stream == Stream::out ? stdout : stderr;
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fputc('\n', f);
+        std::fflush(f);
     }
-    // Standard output and error often share one terminal: a line on either ends the open row.
-    close_open_line();
-    FILE* f = stream == Stream::out ? stdout : stderr;
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
-    std::fflush(f);
-}
 
-std::vector<Line> recorded;  // the one capture's lines
+    void redraw_open_line(std::string_view row) override {
+        std::fputc('\r', stderr);
+        std::fwrite(row.data(), 1, row.size(), stderr);
+        std::fflush(stderr);
+        line_open_ = true;
+    }
+
+    void end_open_line() override {
+        if (!line_open_) return;
+        line_open_ = false;
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    bool line_open_ = false;  // standard error's last row has no line feed yet
+};
+
+std::mutex console_mutex;
+
+Sink*& current_sink() {  // guarded by console_mutex
+    static Sink* sink = &standard_streams();
+    return sink;
+}
 
 }  // namespace
 
-void out(std::string_view line) { write(Stream::out, line); }
-void err(std::string_view line) { write(Stream::err, line); }
+Sink& standard_streams() {
+    static StandardStreams streams;
+    return streams;
+}
+
+void install_sink(Sink& sink) {
+    std::lock_guard lock(console_mutex);
+    current_sink() = &sink;
+}
+
+void out(std::string_view line) {
+    std::lock_guard lock(console_mutex);
+    current_sink()->write_line(Stream::out, line);
+}
+
+void err(std::string_view line) {
+    std::lock_guard lock(console_mutex);
+    current_sink()->write_line(Stream::err, line);
+}
 
 void redraw_open_line(std::string_view row) {
     std::lock_guard lock(console_mutex);
-    if (capture_target) return;
-    std::fputc('\r', stderr);
-    std::fwrite(row.data(), 1, row.size(), stderr);
-    std::fflush(stderr);
-    line_open = true;
+    current_sink()->redraw_open_line(row);
 }
 
 void end_open_line() {
     std::lock_guard lock(console_mutex);
-    close_open_line();
-}
-
-Capture::Capture() {
-    std::lock_guard lock(console_mutex);
-    recorded.clear();
-    capture_target = &recorded;
-}
-
-Capture::~Capture() {
-    std::lock_guard lock(console_mutex);
-    capture_target = nullptr;
-    recorded.clear();
-}
-
-std::vector<Line> Capture::lines() const {
-    std::lock_guard lock(console_mutex);
-    return recorded;
-}
-
-std::vector<std::string> Capture::out_lines() const {
-    std::vector<std::string> result;
-    for (auto& l : lines())
-        if (l.stream == Stream::out) result.push_back(l.text);
-    return result;
-}
-
-std::vector<std::string> Capture::err_lines() const {
-    std::vector<std::string> result;
-    for (auto& l : lines())
-        if (l.stream == Stream::err) result.push_back(l.text);
-    return result;
-}
-
-void Capture::clear() {
-    std::lock_guard lock(console_mutex);
-    recorded.clear();
+    current_sink()->end_open_line();
 }
 
 }  // namespace quorvel::console

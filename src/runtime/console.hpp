@@ -1,8 +1,5 @@
 #pragma once
-#include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvel::console {
 
@@ -13,29 +10,28 @@ void err(std::string_view line);
 
 /// Draws `row` over the current line of standard error (a progress bar) and leaves that line open:
 /// the next line written on either stream ends it first, so no line lands inside the row.
-/// Thread-safe; draws nothing while a Capture is alive.
+/// Thread-safe.
 void redraw_open_line(std::string_view row);
 /// Ends the open line, if one is still open. Thread-safe.
 void end_open_line();
 
 enum class Stream { out, err };
-struct Line {
-    Stream stream;
-    std::string text;
-    bool operator==(const Line&) const = default;
+
+/// Where the console's lines go. The console calls its sink with its own lock held, so a sink
+/// sees one call at a time, in the order the lines were written.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write_line(Stream stream, std::string_view line) = 0;
+    virtual void redraw_open_line(std::string_view row) = 0;
+    virtual void end_open_line() = 0;
 };
 
-/// While alive, every line is recorded here instead of being written (for tests). One at a time.
-class Capture {
-public:
-    Capture();
-    ~Capture();
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    std::vector<Line> lines() const;
-    std::vector<std::string> out_lines() const;
-    std::vector<std::string> err_lines() const;
-    void clear();
-};
+/// The process's standard output and error: the sink until another is installed.
+Sink& standard_streams();
+
+/// Sends every later line to `sink`, which must outlive every later write. A program that wants
+/// its lines elsewhere (recorded, or dropped) installs its sink once, at start-up.
+void install_sink(Sink& sink);
 
 }  // namespace quorvel::console

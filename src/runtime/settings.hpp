@@ -2,7 +2,8 @@
 #include <string>
 
 // Settings fixed when the program is built (CMake cache variables QUORVEL_*). Nothing is read
-// from a command line or a settings file at run time; tests replace values in their own process.
+// from a command line or a settings file at run time. The values live in a generated source that
+// each program links (quorvel_settings() in CMakeLists.txt); the test programs link their own.
 
 namespace quorvel::settings {
 
@@ -19,9 +20,5 @@ std::string discord_application_id();
 std::string updater_pubkey();
 /// A PEM file trusted besides the system store; empty in production.
 std::string extra_ca_file();
-
-/// For tests: point the program at a loopback server.
-void replace_content_host(std::string host);
-void replace_discord_application_id(std::string id);
 
 }  // namespace quorvel::settings

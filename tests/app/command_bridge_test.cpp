@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/command_table.hpp"
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "app/link_rule.hpp"
 #include "runtime/main_window.hpp"
 #include "support/recording_window.hpp"
@@ -48,7 +48,7 @@ protected:
 TEST_F(Dispatch, NamesThatAreNotExactlyInTheTableAreRejectedAndRunNothing) {
     for (std::string name : {std::string("Status"), std::string("play "), std::string(""),
                              std::string("getpass\0", 8), std::string("DELETE"), std::string(" next")}) {
-        console::Capture capture;
+        test::ConsoleCapture capture;
         auto outcome = call(name);
         ASSERT_FALSE(outcome) << name;
         EXPECT_EQ(outcome.error().text, "command " + name + " not found");
@@ -148,7 +148,7 @@ TEST_F(EventRows, RowsFromConcurrentSendersArriveWholeAndInOrder) {
 TEST_F(EventRows, NothingIsSentWhileTheSlotIsEmpty) {
     main_window().set(nullptr);
     {
-        console::Capture capture;
+        test::ConsoleCapture capture;
         auto row = main_window().begin_row();
         EXPECT_FALSE(row.has_window());
         EXPECT_TRUE(row.send("change", "Jugar"));
@@ -160,14 +160,14 @@ TEST_F(EventRows, NothingIsSentWhileTheSlotIsEmpty) {
 
 TEST_F(EventRows, RefusedSendPrintsTheFaultAndStopsTheRowOnly) {
     window->refuse_send(1);
-    console::Capture capture;
+    test::ConsoleCapture capture;
     {
         auto row = main_window().begin_row();
         EXPECT_TRUE(row.send("color", "red"));
         EXPECT_FALSE(row.send("background", "https://x/v.mp4"));
         EXPECT_FALSE(row.send("change", "Jugar"));
     }
-    EXPECT_EQ(capture.lines(), (std::vector<console::Line>{{console::Stream::err, "failed to emit event: the window is gone"}}));
+    EXPECT_EQ(capture.lines(), (std::vector<test::ConsoleLine>{{console::Stream::err, "failed to emit event: the window is gone"}}));
     EXPECT_TRUE(main_window().begin_row().send("enable", "aa"));
     EXPECT_EQ(window->events(), (std::vector{test::ev("color", "red"), test::ev("enable", "aa")}));
 }

@@ -5,7 +5,7 @@
 namespace quorvel::test {
 namespace {
 
-using console::Line;
+using Line = ConsoleLine;
 using console::Stream;
 
 class CleanupList : public InstallerTest {};

@@ -50,7 +50,7 @@ TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
         ASSERT_TRUE(outcome) << outcome.error().text;
         EXPECT_EQ(*outcome, installer::DownloadOutcome::archive_written);
         EXPECT_EQ(window->events(), progress_events(c.percentages));
-        EXPECT_EQ(capture.lines(), (std::vector<console::Line>{
+        EXPECT_EQ(capture.lines(), (std::vector<test::ConsoleLine>{
                                        {console::Stream::out, "Instalando en: " + folder()},
                                        {console::Stream::out, "Archivo descargado como: " + archive()},
                                    }));
@@ -72,7 +72,7 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
     struct Case {
         std::string name, address;
         bool fails;
-        std::vector<console::Line> printed_after_start;
+        std::vector<test::ConsoleLine> printed_after_start;
         bool archive_kept;
     } cases[] = {
         {"404", server.base_url() + "/missing.zip", false,
@@ -95,7 +95,7 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
             ASSERT_TRUE(outcome) << outcome.error().text;
             EXPECT_EQ(*outcome, installer::DownloadOutcome::no_archive);
         }
-        auto expected = std::vector<console::Line>{{console::Stream::out, "Instalando en: " + folder()}};
+        auto expected = std::vector<test::ConsoleLine>{{console::Stream::out, "Instalando en: " + folder()}};
         expected.insert(expected.end(), c.printed_after_start.begin(), c.printed_after_start.end());
         EXPECT_EQ(capture.lines(), expected);
         EXPECT_EQ(read_bytes(archive()) == "old archive", c.archive_kept);

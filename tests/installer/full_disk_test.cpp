@@ -73,7 +73,7 @@ TEST_F(FullDisk, AListThatCannotBeWrittenStaysAsItWas) {
     current_gamekey().set("a");
     fill_up();
 
-    console::Capture capture;
+    test::ConsoleCapture capture;
     auto added = instances::status_command(std::string(5000, 'k'));
     auto moved = instances::next_command();
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "runtime/main_window.hpp"
-#include "runtime/settings.hpp"
+#include "support/content_host.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
 #include "support/fake_discord.hpp"
@@ -90,7 +91,7 @@ protected:
         fs::create_directories(app_data);
         setenv("APPDATA", app_data.c_str(), 1);
         trust_test_ca(download_stall_timeout);
-        settings::replace_content_host(server.host());
+        test::point_content_host(server.host());
         window = std::make_shared<RecordingWindow>();
         main_window().set(window);
         set_profile("Pack One", server.base_url() + "/packs/", "1.0");
@@ -125,7 +126,7 @@ protected:
     fs::path root;
     fs::path app_data;
     std::shared_ptr<RecordingWindow> window;
-    console::Capture capture;
+    test::ConsoleCapture capture;
 };
 
 }  // namespace quorvel::test

@@ -12,7 +12,7 @@
 namespace quorvel::test {
 namespace {
 
-using console::Line;
+using Line = ConsoleLine;
 using console::Stream;
 using Lines = std::vector<Line>;
 

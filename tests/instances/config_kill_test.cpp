@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/main_window.hpp"
-#include "runtime/settings.hpp"
+#include "support/content_host.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "support/trusted_client.hpp"
@@ -94,7 +94,7 @@ protected:
             if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
         setenv("HOME", home_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        settings::replace_content_host("127.0.0.1:" + std::to_string(refusing_.port()));
+        test::point_content_host("127.0.0.1:" + std::to_string(refusing_.port()));
         main_window().set(nullptr);
         fs::create_directories(folder());
     }

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "runtime/current_gamekey.hpp"
 #include "runtime/main_window.hpp"
-#include "runtime/settings.hpp"
+#include "support/content_host.hpp"
 #include "instances/list_commands.hpp"
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
@@ -40,7 +40,7 @@ protected:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         trust_test_ca();
-        settings::replace_content_host(server.host());
+        test::point_content_host(server.host());
         main_window().set(nullptr);
         instances::register_list_commands(commands);
         reset("kept");
@@ -85,7 +85,7 @@ protected:
     std::filesystem::path home;
     HttpsServer server;
     CommandTable commands;
-    console::Capture capture;
+    test::ConsoleCapture capture;
 
 private:
     std::vector<std::pair<std::string, std::string>> saved_env_;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "runtime/settings.hpp"
 #include "runtime/start_time.hpp"
 #include "support/fake_discord.hpp"
@@ -23,17 +23,17 @@ void store_images(const std::string& presence, const std::string& large, const s
 TEST(PresenceUpdates, IdleAndPlayingShowTheProfileCountingFromTheLauncherStart) {
     test::TempFolder runtime;
     ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-    settings::replace_discord_application_id("9876543210987654321");
     record_launcher_start_time();
     const auto start = launcher_start_time();
     store_images("", "", "");
-    console::Capture capture;
+    test::ConsoleCapture capture;
 
     // Discord not running yet: the update succeeds without waiting for it.
     ASSERT_TRUE(presence_idle());
     test::FakeDiscord discord(runtime.path / "discord-ipc-0");
     ASSERT_EQ(discord.wait_for_activities(1).size(), 1u);
-    EXPECT_EQ(discord.frames().front().payload, R"({"v":1,"client_id":"9876543210987654321"})");
+    EXPECT_EQ(discord.frames().front().payload,
+              R"({"v":1,"client_id":")" + settings::discord_application_id() + R"("})");
 
     // Each update is let through before the next: the client sends only the latest it holds.
     EXPECT_TRUE(presence_playing());

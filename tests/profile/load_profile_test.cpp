@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "runtime/current_gamekey.hpp"
-#include "runtime/settings.hpp"
+#include "support/content_host.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
@@ -101,7 +101,7 @@ class LoadProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         test::trust_test_ca();
-        settings::replace_content_host(server.host());
+        test::point_content_host(server.host());
         main_window().set(window);
         reset();
     }
@@ -116,7 +116,7 @@ protected:
 
     test::HttpsServer server;
     std::shared_ptr<test::RecordingWindow> window = std::make_shared<test::RecordingWindow>();
-    console::Capture capture;
+    test::ConsoleCapture capture;
 };
 
 TEST_F(LoadProfile, ThemesThePageFromTheServersAnswer) {
@@ -173,7 +173,7 @@ TEST_F(LoadProfile, ThemesThePageFromTheServersAnswer) {
         std::string host = c.host.empty() ? server.host() : c.host;
         std::string path = c.requested.empty() ? "/launchs/" + c.key + ".json" : c.requested;
         if (c.route) server.route(path, *c.route);
-        settings::replace_content_host(host);
+        test::point_content_host(host);
         current_gamekey().set(c.key);
         reset();
 

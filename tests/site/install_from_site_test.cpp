@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "http/http_client.hpp"
 #include "runtime/main_window.hpp"
 #include "build_site.hpp"
@@ -99,7 +99,7 @@ protected:
     std::unique_ptr<site::SiteServer> server;
     std::mutex log_mutex;
     std::vector<std::string> log;
-    console::Capture capture;
+    test::ConsoleCapture capture;
 };
 
 TEST_F(InstallFromSite, ALaterVersionUpdatesTheInstallRemovingWhatItDropped) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/console.hpp"
+#include "support/console_capture.hpp"
 #include "minisign_tool.hpp"
 #include "platform/self_update.hpp"
 #include "support/https_server.hpp"
@@ -41,7 +41,7 @@ protected:
     TemporaryFolder folder;
     MinisignKey key{folder.path / "key"};
     HttpsServer server;
-    console::Capture capture;
+    test::ConsoleCapture capture;
     update::UpdateSettings settings;
     std::vector<update::UpdatePrompt> prompts;
     std::vector<fs::path> opened;

@@ -1,0 +1,74 @@
+#include "support/console_capture.hpp"
+
+#include <mutex>
+
+namespace quorvel::test {
+namespace {
+
+/// Records while a capture is alive, else passes everything to the standard streams.
+class RecordingSink final : public console::Sink {
+public:
+    void write_line(console::Stream stream, std::string_view line) override {
+        std::lock_guard lock(mutex_);
+        if (recording_) {
+            lines_.push_back({stream, std::string(line)});
+            return;
+        }
+        console::standard_streams().write_line(stream, line);
+    }
+    void redraw_open_line(std::string_view row) override {
+        std::lock_guard lock(mutex_);
+        if (!recording_) console::standard_streams().redraw_open_line(row);
+    }
+    void end_open_line() override {
+        std::lock_guard lock(mutex_);
+        if (!recording_) console::standard_streams().end_open_line();
+    }
+
+    void record(bool on) {
+        std::lock_guard lock(mutex_);
+        recording_ = on;
+        lines_.clear();
+    }
+    std::vector<ConsoleLine> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool recording_ = false;
+    std::vector<ConsoleLine> lines_;
+};
+
+RecordingSink& recording_sink() {
+    static RecordingSink* sink = [] {
+        static RecordingSink instance;
+        console::install_sink(instance);
+        return &instance;
+    }();
+    return *sink;
+}
+
+std::vector<std::string> texts_of(const std::vector<ConsoleLine>& lines, console::Stream stream) {
+    std::vector<std::string> texts;
+    for (const auto& line : lines)
+        if (line.stream == stream) texts.push_back(line.text);
+    return texts;
+}
+
+}  // namespace
+
+ConsoleCapture::ConsoleCapture() { recording_sink().record(true); }
+ConsoleCapture::~ConsoleCapture() { recording_sink().record(false); }
+
+std::vector<ConsoleLine> ConsoleCapture::lines() const { return recording_sink().lines(); }
+std::vector<std::string> ConsoleCapture::out_lines() const { return texts_of(lines(), console::Stream::out); }
+std::vector<std::string> ConsoleCapture::err_lines() const { return texts_of(lines(), console::Stream::err); }
+void ConsoleCapture::clear() { recording_sink().clear(); }
+
+}  // namespace quorvel::test

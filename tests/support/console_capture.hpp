@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "runtime/console.hpp"
+
+namespace quorvel::test {
+
+struct ConsoleLine {
+    console::Stream stream;
+    std::string text;
+    bool operator==(const ConsoleLine&) const = default;
+};
+
+/// While alive, every console line is recorded here instead of being written, and progress rows
+/// are not drawn. One at a time. The first capture installs the test program's console sink,
+/// which stays: with no capture alive it writes to the standard streams as the program does.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    std::vector<ConsoleLine> lines() const;
+    std::vector<std::string> out_lines() const;
+    std::vector<std::string> err_lines() const;
+    void clear();
+};
+
+}  // namespace quorvel::test
