@@ -48,10 +48,11 @@ protected:
 TEST_F(Dispatch, NamesThatAreNotExactlyInTheTableAreRejectedAndRunNothing) {
     for (std::string name : {std::string("Status"), std::string("play "), std::string(""),
                              std::string("getpass\0", 8), std::string("DELETE"), std::string(" next")}) {
+        SCOPED_TRACE(name);
         test::ConsoleCapture capture;
         auto outcome = call(name);
-        ASSERT_FALSE(outcome) << name;
-        EXPECT_EQ(outcome.error().text, "command " + name + " not found");
+        EXPECT_FALSE(outcome);
+        if (!outcome) { EXPECT_EQ(outcome.error().text, "command " + name + " not found"); }
         EXPECT_TRUE(capture.lines().empty());
     }
     EXPECT_EQ(calls, 0);
@@ -101,12 +102,14 @@ TEST(TextArgument, ReadsTheKeyOrGivesTheArgumentErrorText) {
               "[json.exception.type_error.302] type must be string, but is null")},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.dump());
         auto got = text_argument(c.args, "status", "gamekey");
-        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.args.dump();
-        if (got)
+        EXPECT_EQ(got.has_value(), c.expected.has_value());
+        if (got && c.expected) {
             EXPECT_EQ(*got, *c.expected);
-        else
+        } else if (!got && !c.expected) {
             EXPECT_EQ(got.error().text, c.expected.error().text);
+        }
     }
 }
 
@@ -191,7 +194,10 @@ TEST(LinkRule, OnlyMailTelephoneAndWebAddressesOpenExternally) {
         {"file:///etc/passwd", false},
         {"quorvel://app/index.html", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(link_opens_externally(c.address), c.opens) << c.address;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(link_opens_externally(c.address), c.opens);
+    }
 }
 
 }  // namespace

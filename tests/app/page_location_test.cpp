@@ -24,9 +24,14 @@ TEST(PageLocation, OnlyAddressesOnThePagesOwnOriginCount) {
         {dev_server_page.origin, "http://localhost:1420.example.org/", false},
         {dev_server_page.origin, "http://localhost:1420@example.org/", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_on_origin(c.uri, c.origin), c.on_origin) << c.uri;
-    for (const auto& page : {built_in_page, dev_server_page})
-        EXPECT_TRUE(is_on_origin(page.start_address, page.origin)) << page.start_address;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(is_on_origin(c.uri, c.origin), c.on_origin);
+    }
+    for (const auto& page : {built_in_page, dev_server_page}) {
+        SCOPED_TRACE(page.start_address);
+        EXPECT_TRUE(is_on_origin(page.start_address, page.origin));
+    }
 }
 
 // The web view's script allow-list ignores ports: a pattern naming one never matches, and the

@@ -77,6 +77,8 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
     } cases[] = {
         {"404", server.base_url() + "/missing.zip", false,
          {{console::Stream::err, "Error al descargar el archivo: 404"}}, true},
+        {"https in capitals, 404", "HTTPS://" + server.host() + "/missing.zip", false,
+         {{console::Stream::err, "Error al descargar el archivo: 404"}}, true},
         {"http", "http://localhost:" + std::to_string(server.port()) + "/primermod.zip", true, {}, true},
         {"no profile yet", "primermod.zip", true, {}, true},
         {"refused connection", refused, true, {}, true},
@@ -101,7 +103,7 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
         EXPECT_EQ(read_bytes(archive()) == "old archive", c.archive_kept);
     }
     // Only the loopback server was asked, and never for the http or relative addresses.
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/broken.zip"}));
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/missing.zip", "/broken.zip"}));
 }
 
 }  // namespace

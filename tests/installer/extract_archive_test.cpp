@@ -86,15 +86,12 @@ struct Case {
     std::string error;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.title; }
-
 // The sandbox holds the instance folder "inst", so a write that escapes it is still seen.
-class ExtractArchive : public ::testing::TestWithParam<Case> {
+class ExtractArchive : public ::testing::Test {
 protected:
     void SetUp() override {
         // A fresh name, so that other runs of these tests at the same time never share it.
         sandbox_ = fs::temp_directory_path() / ("quorvel-extract-" + std::to_string(std::random_device{}()));
-        ASSERT_TRUE(fs::create_directories(instance()));
     }
     void TearDown() override { fs::remove_all(sandbox_); }
 
@@ -128,191 +125,193 @@ protected:
     fs::path sandbox_;
 };
 
-TEST_P(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
-    Case c = GetParam();
-    for (auto& entry : c.entries) {
-        // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
-        if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
-            entry.name.replace(at, 9, sandbox_.string());
-    }
-    for (const auto& [name, content] : c.existing) {
-        if (name.ends_with("/"))
-            fs::create_directories(instance() / name);
-        else
-            write_all(instance() / name, content);
-    }
-    for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
-    for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
-    const fs::path archive = instance() / "act.zip";
-    test::write_zip(archive, c.entries);
-    if (c.prepare) c.prepare(archive);
-    const std::string archive_bytes = read_all(archive);
-
-    const auto result = extract_archive(instance().string());
-
-    if (c.error.empty()) {
-        EXPECT_TRUE(result) << result.error().text;
-    } else {
-        ASSERT_FALSE(result);
-        EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
-    }
-    EXPECT_EQ(listing(), c.after);
-    EXPECT_EQ(executables(), c.executable);
-    EXPECT_EQ(read_all(archive), archive_bytes) << "the archive being read is never written";
-}
-
 const std::string big = long_text(1'000'000);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtractArchive,
-    ::testing::Values(
-        Case{.title = "every_method_in_archive_order",
-             .entries = {{.name = "stored.txt", .data = "guardado", .method = ZipMethod::stored},
-                         {.name = "deflate.txt", .data = big, .method = ZipMethod::deflate},
-                         {.name = "bzip2.txt", .data = big, .method = ZipMethod::bzip2},
-                         {.name = "zstd.txt", .data = big, .method = ZipMethod::zstd},
-                         {.name = "empty.txt", .data = "", .method = ZipMethod::deflate},
-                         {.name = "same.txt", .data = "first"},
-                         {.name = "same.txt", .data = "second"}},
-             .after = {{"inst/stored.txt", "guardado"},
-                       {"inst/deflate.txt", big},
-                       {"inst/bzip2.txt", big},
-                       {"inst/zstd.txt", big},
-                       {"inst/empty.txt", ""},
-                       {"inst/same.txt", "second"}}},
-        Case{.title = "folders_from_entries_both_separators_and_missing_ones",
-             .entries = {{.name = "minecraft/versioncl.txt", .data = "1.2"},
-                         {.name = "mods\\", .method = ZipMethod::stored},
-                         {.name = "config\\deep\\a.cfg", .data = "a=1"},
-                         {.name = "empty/", .method = ZipMethod::stored, .unix_mode = 040755},
-                         // A UTF-8 name, read while the process keeps the "C" locale.
-                         {.name = "canción/ñandú.txt", .data = "ñ"}},
-             .after = {{"inst/minecraft/", ""},
-                       {"inst/minecraft/versioncl.txt", "1.2"},
-                       {"inst/mods/", ""},
-                       {"inst/config/", ""},
-                       {"inst/config/deep/", ""},
-                       {"inst/config/deep/a.cfg", "a=1"},
-                       {"inst/empty/", ""},
-                       {"inst/canción/", ""},
-                       {"inst/canción/ñandú.txt", "ñ"}}},
-        Case{.title = "names_leaving_the_folder_are_skipped",
-             .entries = {{.name = "../evil.txt", .data = "x"},
-                         {.name = "..\\evil2.txt", .data = "x"},
-                         {.name = "a/../../evil3.txt", .data = "x"},
-                         {.name = "{sandbox}/abs.txt", .data = "x"},
-                         {.name = "\\\\server\\share\\x.txt", .data = "x"},
-                         {.name = "C:/x.txt", .data = "x"},
-                         {.name = "C:x.txt", .data = "x"},
-                         {.name = "../", .method = ZipMethod::stored},
-                         {.name = "kept.txt", .data = "ok"}},
-             .after = {{"inst/kept.txt", "ok"}}},
-        Case{.title = "existing_files_overwritten_or_left_alone",
-             .entries = {{.name = "over.txt", .data = "new"}, {.name = "sub/", .method = ZipMethod::stored}},
-             .existing = {{"over.txt", "old and longer"}, {"keep.txt", "mine"}, {"sub/", ""}},
-             .after = {{"inst/over.txt", "new"}, {"inst/keep.txt", "mine"}, {"inst/sub/", ""}}},
-        Case{.title = "links_become_files_and_execute_bits_are_kept",
-             .entries = {{.name = "mc.exe", .data = "#!/bin/sh\n", .unix_mode = 0100755},
-                         {.name = "owner-only", .data = "x", .unix_mode = 0100700},
-                         {.name = "plain", .data = "x", .unix_mode = 0100644},
-                         {.name = "from-dos", .data = "x"},
-                         {.name = "link", .data = "../../etc/passwd", .method = ZipMethod::stored, .unix_mode = 0120777}},
-             .after = {{"inst/mc.exe", "#!/bin/sh\n"},
-                       {"inst/owner-only", "x"},
-                       {"inst/plain", "x"},
-                       {"inst/from-dos", "x"},
-                       {"inst/link", "../../etc/passwd"}},
-             .executable = {"inst/mc.exe", "inst/owner-only"}},
-        Case{.title = "an_archive_from_the_zip_tool",
-             .prepare = [](const fs::path& archive) {
-                 zip_tool(archive, "-r -Z bzip2",
-                          {{"mc.exe", "#!/bin/sh\nexit 0\n"}, {"minecraft/versioncl.txt", "2.0\n"}});
-             },
-             .after = {{"inst/mc.exe", "#!/bin/sh\nexit 0\n"},
-                       {"inst/minecraft/", ""},
-                       {"inst/minecraft/versioncl.txt", "2.0\n"}},
-             .executable = {"inst/mc.exe"}},
-        Case{.title = "empty_file_is_no_zip",
-             .prepare = [](const fs::path& archive) { write_all(archive, ""); },
-             .error = "Unrecognized archive format"},
-        Case{.title = "other_content_is_no_zip",
-             .prepare = [](const fs::path& archive) { write_all(archive, "<html>404</html>"); },
-             .error = "Unrecognized archive format"},
-        Case{.title = "missing_archive",
-             .prepare = [](const fs::path& archive) { fs::remove(archive); },
-             .error = "No such file or directory"},
-        Case{.title = "encrypted_entry",
-             .prepare = [](const fs::path& archive) { zip_tool(archive, "-P secreto", {{"secret.txt", "x"}}); },
-             .error = "Passphrase required for this entry"},
-        Case{.title = "unsupported_method_fails_before_its_file_is_made",
-             .entries = {{.name = "first.txt", .data = "ok"},
-                         {.name = "w.bin", .data = "abc", .method = static_cast<ZipMethod>(97)}},
-             .after = {{"inst/first.txt", "ok"}},
-             .error = "Unsupported ZIP compression method (97: wav-pack)"},
-        Case{.title = "crc_mismatch_fails_keeping_what_came_before_and_the_old_damaged_file",
-             .entries = {{.name = "first.txt", .data = "ok"},
-                         {.name = "damaged.txt", .data = "contenido guardado", .method = ZipMethod::stored},
-                         {.name = "never.txt", .data = "x"}},
-             .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
-             .existing = {{"damaged.txt", "versión anterior"}},
-             .after = {{"inst/first.txt", "ok"}, {"inst/damaged.txt", "versión anterior"}},
-             .error = "ZIP bad CRC: "},
-        Case{.title = "failed_update_keeps_the_old_marker_though_the_new_one_came_first",
-             .entries = {{.name = "minecraft/versioncl.txt", .data = "2.0"},
-                         {.name = "mods/a.jar", .data = "A"},
-                         {.name = "mods/b.jar", .data = "contenido guardado", .method = ZipMethod::stored}},
-             .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
-             .existing = {{"minecraft/", ""}, {"minecraft/versioncl.txt", "1.0"}},
-             .after = {{"inst/minecraft/", ""},
-                       {"inst/minecraft/versioncl.txt", "1.0"},
-                       {"inst/mods/", ""},
-                       {"inst/mods/a.jar", "A"}},
-             .error = "ZIP bad CRC: "},
-        Case{.title = "failed_first_install_leaves_no_marker",
-             .entries = {{.name = "minecraft\\.\\versioncl.txt", .data = "2.0"},
-                         {.name = "mc.exe", .data = "x", .method = static_cast<ZipMethod>(97)}},
-             .after = {{"inst/minecraft/", ""}},
-             .error = "Unsupported ZIP compression method"},
-        Case{.title = "links_in_the_folder_are_never_followed",
-             .entries = {{.name = "options.txt", .data = "del pack"},
-                         {.name = "saves/world.dat", .data = "w"},
-                         {.name = "saves/sub/", .method = ZipMethod::stored},
-                         {.name = "config/saves/x.cfg", .data = "x"},
-                         {.name = "kept.txt", .data = "ok"}},
-             .existing = {{"../outside.txt", "mío"}, {"../outside-saves/", ""}, {"config/", ""}},
-             .symbolic_links = {{"options.txt", "../outside.txt"},
-                                {"saves", "../outside-saves"},
-                                {"config/saves", "../../outside-saves"}},
-             .after = {{"outside.txt", "mío"},
-                       {"outside-saves/", ""},
-                       {"inst/options.txt@", "../outside.txt"},
-                       {"inst/saves@", "../outside-saves"},
-                       {"inst/config/", ""},
-                       {"inst/config/saves@", "../../outside-saves"},
-                       {"inst/kept.txt", "ok"}}},
-        Case{.title = "hard_linked_file_is_replaced_and_its_twin_kept",
-             .entries = {{.name = "linked.txt", .data = "nuevo"}},
-             .existing = {{"../twin.txt", "compartido"}},
-             .hard_links = {{"linked.txt", "../twin.txt"}},
-             .after = {{"twin.txt", "compartido"}, {"inst/linked.txt", "nuevo"}}},
-        Case{.title = "an_entry_never_replaces_the_archive_being_read",
-             .entries = {{.name = "act.zip", .data = "x"}, {.name = "after.txt", .data = "ok"}},
-             .after = {{"inst/after.txt", "ok"}}},
-        Case{.title = "damaged_entry_header",
-             .entries = {{.name = "a.txt", .data = "x"}},
-             .prepare = [](const fs::path& archive) { flip_stored(archive, "PK\x03\x04"); },
-             .error = "Damaged Zip archive"},
-        Case{.title = "file_over_an_existing_folder",
-             .entries = {{.name = "taken", .data = "x"}},
-             .existing = {{"taken/", ""}},
-             .after = {{"inst/taken/", ""}},
-             .error = "Is a directory"},
-        Case{.title = "folder_over_an_existing_file",
-             .entries = {{.name = "taken/inner.txt", .data = "x"}},
-             .existing = {{"taken", "file"}},
-             .after = {{"inst/taken", "file"}},
-             .error = "Not a directory"}),
-    [](const auto& info) { return info.param.title; });
+const std::vector<Case> cases = {
+    Case{.title = "every_method_in_archive_order",
+         .entries = {{.name = "stored.txt", .data = "guardado", .method = ZipMethod::stored},
+                     {.name = "deflate.txt", .data = big, .method = ZipMethod::deflate},
+                     {.name = "bzip2.txt", .data = big, .method = ZipMethod::bzip2},
+                     {.name = "zstd.txt", .data = big, .method = ZipMethod::zstd},
+                     {.name = "empty.txt", .data = "", .method = ZipMethod::deflate},
+                     {.name = "same.txt", .data = "first"},
+                     {.name = "same.txt", .data = "second"}},
+         .after = {{"inst/stored.txt", "guardado"},
+                   {"inst/deflate.txt", big},
+                   {"inst/bzip2.txt", big},
+                   {"inst/zstd.txt", big},
+                   {"inst/empty.txt", ""},
+                   {"inst/same.txt", "second"}}},
+    Case{.title = "folders_from_entries_both_separators_and_missing_ones",
+         .entries = {{.name = "minecraft/versioncl.txt", .data = "1.2"},
+                     {.name = "mods\\", .method = ZipMethod::stored},
+                     {.name = "config\\deep\\a.cfg", .data = "a=1"},
+                     {.name = "empty/", .method = ZipMethod::stored, .unix_mode = 040755},
+                     // A UTF-8 name, read while the process keeps the "C" locale.
+                     {.name = "canción/ñandú.txt", .data = "ñ"}},
+         .after = {{"inst/minecraft/", ""},
+                   {"inst/minecraft/versioncl.txt", "1.2"},
+                   {"inst/mods/", ""},
+                   {"inst/config/", ""},
+                   {"inst/config/deep/", ""},
+                   {"inst/config/deep/a.cfg", "a=1"},
+                   {"inst/empty/", ""},
+                   {"inst/canción/", ""},
+                   {"inst/canción/ñandú.txt", "ñ"}}},
+    Case{.title = "names_leaving_the_folder_are_skipped",
+         .entries = {{.name = "../evil.txt", .data = "x"},
+                     {.name = "..\\evil2.txt", .data = "x"},
+                     {.name = "a/../../evil3.txt", .data = "x"},
+                     {.name = "{sandbox}/abs.txt", .data = "x"},
+                     {.name = "\\\\server\\share\\x.txt", .data = "x"},
+                     {.name = "C:/x.txt", .data = "x"},
+                     {.name = "C:x.txt", .data = "x"},
+                     {.name = "../", .method = ZipMethod::stored},
+                     {.name = "kept.txt", .data = "ok"}},
+         .after = {{"inst/kept.txt", "ok"}}},
+    Case{.title = "existing_files_overwritten_or_left_alone",
+         .entries = {{.name = "over.txt", .data = "new"}, {.name = "sub/", .method = ZipMethod::stored}},
+         .existing = {{"over.txt", "old and longer"}, {"keep.txt", "mine"}, {"sub/", ""}},
+         .after = {{"inst/over.txt", "new"}, {"inst/keep.txt", "mine"}, {"inst/sub/", ""}}},
+    Case{.title = "links_become_files_and_execute_bits_are_kept",
+         .entries = {{.name = "mc.exe", .data = "#!/bin/sh\n", .unix_mode = 0100755},
+                     {.name = "owner-only", .data = "x", .unix_mode = 0100700},
+                     {.name = "plain", .data = "x", .unix_mode = 0100644},
+                     {.name = "from-dos", .data = "x"},
+                     {.name = "link", .data = "../../etc/passwd", .method = ZipMethod::stored, .unix_mode = 0120777}},
+         .after = {{"inst/mc.exe", "#!/bin/sh\n"},
+                   {"inst/owner-only", "x"},
+                   {"inst/plain", "x"},
+                   {"inst/from-dos", "x"},
+                   {"inst/link", "../../etc/passwd"}},
+         .executable = {"inst/mc.exe", "inst/owner-only"}},
+    Case{.title = "an_archive_from_the_zip_tool",
+         .prepare = [](const fs::path& archive) {
+             zip_tool(archive, "-r -Z bzip2",
+                      {{"mc.exe", "#!/bin/sh\nexit 0\n"}, {"minecraft/versioncl.txt", "2.0\n"}});
+         },
+         .after = {{"inst/mc.exe", "#!/bin/sh\nexit 0\n"},
+                   {"inst/minecraft/", ""},
+                   {"inst/minecraft/versioncl.txt", "2.0\n"}},
+         .executable = {"inst/mc.exe"}},
+    Case{.title = "empty_file_is_no_zip",
+         .prepare = [](const fs::path& archive) { write_all(archive, ""); },
+         .error = "Unrecognized archive format"},
+    Case{.title = "other_content_is_no_zip",
+         .prepare = [](const fs::path& archive) { write_all(archive, "<html>404</html>"); },
+         .error = "Unrecognized archive format"},
+    Case{.title = "missing_archive",
+         .prepare = [](const fs::path& archive) { fs::remove(archive); },
+         .error = "No such file or directory"},
+    Case{.title = "encrypted_entry",
+         .prepare = [](const fs::path& archive) { zip_tool(archive, "-P secreto", {{"secret.txt", "x"}}); },
+         .error = "Passphrase required for this entry"},
+    Case{.title = "unsupported_method_fails_before_its_file_is_made",
+         .entries = {{.name = "first.txt", .data = "ok"},
+                     {.name = "w.bin", .data = "abc", .method = static_cast<ZipMethod>(97)}},
+         .after = {{"inst/first.txt", "ok"}},
+         .error = "Unsupported ZIP compression method (97: wav-pack)"},
+    Case{.title = "crc_mismatch_fails_keeping_what_came_before_and_the_old_damaged_file",
+         .entries = {{.name = "first.txt", .data = "ok"},
+                     {.name = "damaged.txt", .data = "contenido guardado", .method = ZipMethod::stored},
+                     {.name = "never.txt", .data = "x"}},
+         .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
+         .existing = {{"damaged.txt", "versión anterior"}},
+         .after = {{"inst/first.txt", "ok"}, {"inst/damaged.txt", "versión anterior"}},
+         .error = "ZIP bad CRC: "},
+    Case{.title = "failed_update_keeps_the_old_marker_though_the_new_one_came_first",
+         .entries = {{.name = "minecraft/versioncl.txt", .data = "2.0"},
+                     {.name = "mods/a.jar", .data = "A"},
+                     {.name = "mods/b.jar", .data = "contenido guardado", .method = ZipMethod::stored}},
+         .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
+         .existing = {{"minecraft/", ""}, {"minecraft/versioncl.txt", "1.0"}},
+         .after = {{"inst/minecraft/", ""},
+                   {"inst/minecraft/versioncl.txt", "1.0"},
+                   {"inst/mods/", ""},
+                   {"inst/mods/a.jar", "A"}},
+         .error = "ZIP bad CRC: "},
+    Case{.title = "failed_first_install_leaves_no_marker",
+         .entries = {{.name = "minecraft\\.\\versioncl.txt", .data = "2.0"},
+                     {.name = "mc.exe", .data = "x", .method = static_cast<ZipMethod>(97)}},
+         .after = {{"inst/minecraft/", ""}},
+         .error = "Unsupported ZIP compression method"},
+    Case{.title = "links_in_the_folder_are_never_followed",
+         .entries = {{.name = "options.txt", .data = "del pack"},
+                     {.name = "saves/world.dat", .data = "w"},
+                     {.name = "saves/sub/", .method = ZipMethod::stored},
+                     {.name = "config/saves/x.cfg", .data = "x"},
+                     {.name = "kept.txt", .data = "ok"}},
+         .existing = {{"../outside.txt", "mío"}, {"../outside-saves/", ""}, {"config/", ""}},
+         .symbolic_links = {{"options.txt", "../outside.txt"},
+                            {"saves", "../outside-saves"},
+                            {"config/saves", "../../outside-saves"}},
+         .after = {{"outside.txt", "mío"},
+                   {"outside-saves/", ""},
+                   {"inst/options.txt@", "../outside.txt"},
+                   {"inst/saves@", "../outside-saves"},
+                   {"inst/config/", ""},
+                   {"inst/config/saves@", "../../outside-saves"},
+                   {"inst/kept.txt", "ok"}}},
+    Case{.title = "hard_linked_file_is_replaced_and_its_twin_kept",
+         .entries = {{.name = "linked.txt", .data = "nuevo"}},
+         .existing = {{"../twin.txt", "compartido"}},
+         .hard_links = {{"linked.txt", "../twin.txt"}},
+         .after = {{"twin.txt", "compartido"}, {"inst/linked.txt", "nuevo"}}},
+    Case{.title = "an_entry_never_replaces_the_archive_being_read",
+         .entries = {{.name = "act.zip", .data = "x"}, {.name = "after.txt", .data = "ok"}},
+         .after = {{"inst/after.txt", "ok"}}},
+    Case{.title = "damaged_entry_header",
+         .entries = {{.name = "a.txt", .data = "x"}},
+         .prepare = [](const fs::path& archive) { flip_stored(archive, "PK\x03\x04"); },
+         .error = "Damaged Zip archive"},
+    Case{.title = "file_over_an_existing_folder",
+         .entries = {{.name = "taken", .data = "x"}},
+         .existing = {{"taken/", ""}},
+         .after = {{"inst/taken/", ""}},
+         .error = "Is a directory"},
+    Case{.title = "folder_over_an_existing_file",
+         .entries = {{.name = "taken/inner.txt", .data = "x"}},
+         .existing = {{"taken", "file"}},
+         .after = {{"inst/taken", "file"}},
+         .error = "Not a directory"},
+};
+
+TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
+    for (Case c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(sandbox_);
+        fs::create_directories(instance());
+        for (auto& entry : c.entries) {
+            // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
+            if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
+                entry.name.replace(at, 9, sandbox_.string());
+        }
+        for (const auto& [name, content] : c.existing) {
+            if (name.ends_with("/"))
+                fs::create_directories(instance() / name);
+            else
+                write_all(instance() / name, content);
+        }
+        for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
+        for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
+        const fs::path archive = instance() / "act.zip";
+        test::write_zip(archive, c.entries);
+        if (c.prepare) c.prepare(archive);
+        const std::string archive_bytes = read_all(archive);
+
+        const auto result = extract_archive(instance().string());
+
+        if (c.error.empty()) {
+            EXPECT_TRUE(result) << result.error().text;
+        } else {
+            EXPECT_FALSE(result);
+            if (!result) { EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error)); }
+        }
+        EXPECT_EQ(listing(), c.after);
+        EXPECT_EQ(executables(), c.executable);
+        EXPECT_EQ(read_all(archive), archive_bytes) << "the archive being read is never written";
+    }
+}
 
 }  // namespace
 }  // namespace quorvel::installer

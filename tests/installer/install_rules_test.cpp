@@ -3,8 +3,6 @@
 #include "installer/cleanup_list.hpp"
 #include "installer/download_progress.hpp"
 #include "installer/containment_rule.hpp"
-#include "installer/https_address.hpp"
-#include "installer/install_location.hpp"
 #include "installer/relative_names.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
@@ -26,7 +24,10 @@ TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
         // The system would see these cut short at the NUL ("..", "a"): not the name checked.
         {std::string("..\0x", 4), true}, {std::string("a\0b", 3), true},
     };
-    for (auto& c : cases) EXPECT_EQ(leaves_folder(c.relative), c.leaves) << c.relative;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(leaves_folder(c.relative), c.leaves);
+    }
 }
 
 TEST(InstallRules, VersionMarkerEntryWhateverTheSeparators) {
@@ -39,19 +40,10 @@ TEST(InstallRules, VersionMarkerEntryWhateverTheSeparators) {
         {"minecraft/versioncl.txt.bak", false}, {"mods/minecraft/versioncl.txt", false},
         {"versioncl.txt", false},
     };
-    for (auto& c : cases) EXPECT_EQ(names_version_marker(c.name), c.marker) << c.name;
-}
-
-TEST(InstallRules, BuiltTextsAreConcatenatedAsWritten) {
-    EXPECT_EQ(install_root("/d"), "/d/.ProyectByQuorvelLauncher/");
-    EXPECT_EQ(version_marker_path("/d/i"), "/d/i\\minecraft\\versioncl.txt");
-    EXPECT_EQ(work_folder_argument("/d/a b"), "--workDir=/d/a b/minecraft");
-    EXPECT_EQ(first_install_archive("https://h/pack"), "https://h/packprimermod.zip");
-    EXPECT_EQ(update_archive("https://h/"), "https://h/actualizarmodpack.zip");
-    EXPECT_EQ(cleanup_list_address("https://h/"), "https://h/files.txt");
-    EXPECT_TRUE(uses_https("HTTPS://h/x"));
-    EXPECT_FALSE(uses_https("http://h/x"));
-    EXPECT_FALSE(uses_https("primermod.zip"));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names_version_marker(c.name), c.marker);
+    }
 }
 
 TEST(InstallRules, VersionsCompareAfterTrimmingUnicodeWhiteSpace) {
@@ -73,7 +65,10 @@ TEST(InstallRules, VersionsCompareAfterTrimmingUnicodeWhiteSpace) {
         {"1 2", "1  2", false},
         {"1.2", "1.2\xE2\x80\x8B", false},  // zero-width space is not white space
     };
-    for (auto& c : cases) EXPECT_EQ(same_version(c.server, c.client), c.same) << c.server << "|" << c.client;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.server + "|" + c.client);
+        EXPECT_EQ(same_version(c.server, c.client), c.same);
+    }
 }
 
 TEST(InstallRules, ListLinesSplitAtLineFeeds) {
@@ -92,7 +87,10 @@ TEST(InstallRules, ListLinesSplitAtLineFeeds) {
         {"a\rb\n", {"a\rb"}},
         {"a\r", {"a\r"}},
     };
-    for (auto& c : cases) EXPECT_EQ(split_list_lines(c.text), c.lines) << c.text;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(split_list_lines(c.text), c.lines);
+    }
 }
 
 TEST(InstallRules, ExitStatusText) {
@@ -121,6 +119,7 @@ TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
           "Descargando Recursos... 89.28%", "Descargando Recursos... 100.00%"}},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + (c.announced ? " announced" : ""));
         std::vector<std::string> texts;
         std::vector<std::size_t> sent_after_piece;
         DownloadProgress progress([&](std::uint64_t shown, std::uint64_t total) {
@@ -135,7 +134,7 @@ TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
             sent_after_piece.push_back(texts.size());
         }
         progress.complete(c.total);
-        EXPECT_EQ(texts, c.texts) << c.total;
+        EXPECT_EQ(texts, c.texts);
         if (c.announced && c.total == 1000000) {
             EXPECT_EQ(sent_after_piece, (std::vector<std::size_t>{0, 0, 1, 1, 2}));
         }

@@ -24,10 +24,11 @@ TEST_F(InstanceList, WithoutADocumentsFolderEveryCommandFailsAfterItsStartLine) 
                  {"past", {}},
                  {"delete", {}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
         capture.clear();
         auto result = run(c.command, {{"gamekey", "a"}});
-        ASSERT_FALSE(result) << c.command;
-        EXPECT_EQ(result.error().text, "No document directory found");
+        EXPECT_FALSE(result);
+        if (!result) { EXPECT_EQ(result.error().text, "No document directory found"); }
         EXPECT_EQ(capture.out_lines(), c.lines);
         EXPECT_EQ(current_gamekey().get(), "kept");
     }
@@ -46,10 +47,11 @@ TEST_F(InstanceList, AFailedWriteLeavesTheKeyAndLoadsNothing) {
     std::filesystem::create_directories(home / "Documents");
     std::ofstream(folder()) << "not a folder";
     for (std::string command : {"status", "next"}) {
+        SCOPED_TRACE(command);
         capture.clear();
         auto result = run(command, {{"gamekey", "a"}});
-        ASSERT_FALSE(result) << command;
-        EXPECT_EQ(result.error().text, "Not a directory");
+        EXPECT_FALSE(result);
+        if (!result) { EXPECT_EQ(result.error().text, "Not a directory"); }
         EXPECT_EQ(capture.out_lines().size(), 1u);
         EXPECT_EQ(current_gamekey().get(), "kept");
     }

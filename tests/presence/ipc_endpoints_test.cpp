@@ -47,7 +47,10 @@ TEST_F(DiscordFolders, EachBaseThenItsFlatpakAndSnapFoldersThenNumbers) {
         {80, "/tmp/discord-ipc-0"},
         {119, "/tmp/snap.discord/discord-ipc-9"},
     };
-    for (auto& c : cases) EXPECT_EQ(endpoints[c.index], c.path) << c.index;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(endpoints[c.index], c.path);
+    }
 }
 
 TEST_F(DiscordFolders, FlatpakSocketInRuntimeDirWinsOverPlainSocketInTmpdir) {

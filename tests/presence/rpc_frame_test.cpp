@@ -26,15 +26,19 @@ TEST(RpcFrame, HeaderIsLittleEndianOpcodeThenLength) {
 
 TEST(RpcFrame, RefusesOversizedFramesAndUnknownOpcodes) {
     struct Case {
+        const char* what;
         std::string bytes;
         bool accepted;
     } cases[] = {
-        {std::string("\x01\x00\x00\x00\x00\x00\x01\x00", 8), true},   // exactly 64 KiB
-        {std::string("\x01\x00\x00\x00\x01\x00\x01\x00", 8), false},  // one byte more
-        {std::string("\x01\x00\x00\x00\xff\xff\xff\xff", 8), false},
-        {std::string("\x05\x00\x00\x00\x02\x00\x00\x00", 8), false},
+        {"exactly 64 KiB", std::string("\x01\x00\x00\x00\x00\x00\x01\x00", 8), true},
+        {"one byte more", std::string("\x01\x00\x00\x00\x01\x00\x01\x00", 8), false},
+        {"4 GiB", std::string("\x01\x00\x00\x00\xff\xff\xff\xff", 8), false},
+        {"opcode 5", std::string("\x05\x00\x00\x00\x02\x00\x00\x00", 8), false},
     };
-    for (auto& c : cases) EXPECT_EQ(decode_frame_header(header_of(c.bytes)).has_value(), c.accepted);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decode_frame_header(header_of(c.bytes)).has_value(), c.accepted);
+    }
 }
 
 TEST(RpcMessages, SetActivityCarriesOnlyTheGivenFields) {
@@ -47,8 +51,10 @@ TEST(RpcMessages, SetActivityCarriesOnlyTheGivenFields) {
 }
 
 TEST(RpcMessages, PeerPayloadMustBeAJsonObject) {
-    for (const char* bad : {"", "not json", "[1,2]", "{\"cmd\":", "\"READY\""})
-        EXPECT_FALSE(parse_message(bad)) << bad;
+    for (const char* bad : {"", "not json", "[1,2]", "{\"cmd\":", "\"READY\""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parse_message(bad));
+    }
     auto ready = parse_message(R"({"cmd":"DISPATCH","evt":"READY","data":{}})");
     ASSERT_TRUE(ready);
     EXPECT_TRUE(is_ready_event(*ready));

@@ -36,9 +36,10 @@ TEST(ReadProfile, AcceptsEveryAllowedForm) {
          document(launcher, modpack, button).insert(1, R"("skip": {"a": 1, "a": 2}, )")},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
         auto profile = read_profile(c.text);
-        ASSERT_TRUE(profile) << c.title << ": " << profile.error().text;
-        EXPECT_EQ(*profile, expected) << c.title;
+        EXPECT_TRUE(profile) << profile.error().text;
+        if (profile) { EXPECT_EQ(*profile, expected); }
     }
 }
 
@@ -84,10 +85,12 @@ TEST(ReadProfile, RejectsEveryBreachWithATextThatSaysWhere) {
         {"top level as a number", "5", "the profile must be an object or an array, found number"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
         auto profile = read_profile(c.text);
-        ASSERT_FALSE(profile) << c.title;
-        EXPECT_NE(profile.error().text.find(c.error_part), std::string::npos)
-            << c.title << ": " << profile.error().text;
+        EXPECT_FALSE(profile);
+        if (!profile) {
+            EXPECT_NE(profile.error().text.find(c.error_part), std::string::npos) << profile.error().text;
+        }
     }
 }
 

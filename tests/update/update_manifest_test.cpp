@@ -33,25 +33,34 @@ TEST(SemanticVersion, PrecedenceFollowsTheOrderOfSemanticVersioning) {
 }
 
 TEST(SemanticVersion, OnlySemanticVersionsAreRead) {
-    for (const char* good : {"1.4.0", "0.0.0", "1.4.0-x-y.0.z", "1.4.0+001.-", "1.4.0-0A.is.legal"})
-        EXPECT_TRUE(update::parse_semantic_version(good)) << good;
+    for (const char* good : {"1.4.0", "0.0.0", "1.4.0-x-y.0.z", "1.4.0+001.-", "1.4.0-0A.is.legal"}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(update::parse_semantic_version(good));
+    }
     for (const char* bad : {"", "1.4", "1.4.0.0", "v1.4.0", "01.4.0", "1.04.0", "1.4.0-", "1.4.0+", "1.4.0-01",
                             "1.4.0-a..b", "1.4.0-é", "1.4.0 ", "18446744073709551616.0.0", "1..0", "-1.4.0"}) {
+        SCOPED_TRACE(bad);
         auto parsed = update::parse_semantic_version(bad);
-        ASSERT_FALSE(parsed) << bad;
-        EXPECT_EQ(parsed.error().text, std::string(1, '"').append(bad).append("\" is not a semantic version"));
+        EXPECT_FALSE(parsed);
+        if (!parsed) {
+            EXPECT_EQ(parsed.error().text, std::string(1, '"').append(bad).append("\" is not a semantic version"));
+        }
     }
 }
 
 TEST(Rfc3339, DateTimesAndTheirNearMisses) {
     for (const char* good : {"2026-12-17T05:56:10Z", "2026-12-17t05:56:10z", "2024-02-29T23:59:60.123456+14:00",
-                             "1999-01-01T00:00:00-05:30"})
-        EXPECT_TRUE(update::is_rfc3339_date_time(good)) << good;
+                             "1999-01-01T00:00:00-05:30"}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(update::is_rfc3339_date_time(good));
+    }
     for (const char* bad : {"", "2026-12-17", "2026-12-17T05:56:10", "2026-12-17 05:56:10Z", "2025-02-29T00:00:00Z",
                             "2026-13-01T00:00:00Z", "2026-04-31T00:00:00Z", "2026-12-17T24:00:00Z",
                             "2026-12-17T05:56:10.Z", "2026-12-17T05:56:10+0100", "2026-12-17T05:56:10Zjunk",
-                            "Thu, 17 Dec 2026 05:56:10 GMT"})
-        EXPECT_FALSE(update::is_rfc3339_date_time(bad)) << bad;
+                            "Thu, 17 Dec 2026 05:56:10 GMT"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(update::is_rfc3339_date_time(bad));
+    }
 }
 
 class UpdateManifest : public ::testing::Test {
@@ -151,8 +160,8 @@ TEST_F(UpdateManifest, FaultsAreErrorsNamingTheField) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 120));
         auto offer = update::read_update_manifest(c.body, "linux-x86_64", current);
-        ASSERT_FALSE(offer);
-        EXPECT_EQ(offer.error().text, c.error);
+        EXPECT_FALSE(offer);
+        if (!offer) { EXPECT_EQ(offer.error().text, c.error); }
     }
 }
 
