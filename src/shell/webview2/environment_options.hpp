@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+#include <wrl/client.h>
+
+#include "shell/webview2/webview2_api.hpp"
+
+namespace quorvel::shell::webview2 {
+
+/// The options a web view environment is created with: the page scheme registered (with a host,
+/// so the built-in page has the origin "quorvel://app"), and the runtime version it must be
+/// compatible with. Everything else is the runtime's default.
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring target_version);
+
+}  // namespace quorvel::shell::webview2
