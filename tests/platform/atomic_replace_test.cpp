@@ -28,14 +28,15 @@ struct ReplaceRow {
     const char* what;
     std::string name;  ///< the path written, under the test's folder
     std::vector<std::string> folders;
-    std::vector<std::string> files;                           ///< hold `old_bytes`, mode 0600
+    std::vector<std::string> files;                          ///< hold `old_bytes`, mode 0600
     std::vector<std::pair<std::string, std::string>> links;  ///< name, target as written ("{s}" expanded)
-    std::string replaced;  ///< the file holding `new_bytes` afterwards; empty: the write fails
-    std::string error;     ///< the system's text for that failure
+    std::string replaced;            ///< the file holding `new_bytes` afterwards; empty: the write fails
+    std::string error;               ///< the system's text for that failure
     bool folders_read_only = false;  ///< the folders lose their write permission; written as an ordinary user
 };
 
 TEST(WriteFileAtomically, ReplacesTheFileTheNameLeadsToAndNothingElse) {
+    // clang-format off
     const std::vector<ReplaceRow> rows = {
         {.what = "a file", .name = "config.json", .files = {"config.json"}, .replaced = "config.json"},
         {.what = "no file yet", .name = "config.json", .replaced = "config.json"},
@@ -66,6 +67,7 @@ TEST(WriteFileAtomically, ReplacesTheFileTheNameLeadsToAndNothingElse) {
 #endif
         // Windows rows go beside these, in their own block.
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Sandbox sandbox;

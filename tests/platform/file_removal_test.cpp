@@ -19,7 +19,7 @@ using test::write_bytes;
 
 struct RemovalRow {
     const char* what;
-    std::string name;  ///< removed, under the test's folder
+    std::string name;   ///< removed, under the test's folder
     std::errc outcome;  ///< std::errc{}: removed
     bool as_ordinary_user = false;
 };

@@ -21,9 +21,9 @@ using Text = std::optional<std::string>;
 struct DocumentsRow {
     const char* what;
     Text home;
-    Text config_home;                     ///< XDG_CONFIG_HOME
-    std::string user_dirs_folder;         ///< where user-dirs.dirs is written; empty: nowhere
-    std::string user_dirs;                ///< its content
+    Text config_home;              ///< XDG_CONFIG_HOME
+    std::string user_dirs_folder;  ///< where user-dirs.dirs is written; empty: nowhere
+    std::string user_dirs;         ///< its content
     Text expected;
 };
 
@@ -46,6 +46,7 @@ const std::string written_by_the_desktop =
     "XDG_VIDEOS_DIR=\"$HOME/Vídeos\"\n";
 
 TEST(DocumentsDir, FollowsTheUsersFolderSettingsOrFallsBackToHome) {
+    // clang-format off
     const std::vector<DocumentsRow> rows = {
 #ifndef _WIN32
         {"$HOME value, config under HOME", "{s}/home", {}, "{s}/home/.config", written_by_the_desktop,
@@ -81,6 +82,7 @@ TEST(DocumentsDir, FollowsTheUsersFolderSettingsOrFallsBackToHome) {
 #endif
         // Windows rows (the Documents known folder) go beside these, in their own block.
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Sandbox sandbox;
@@ -106,6 +108,7 @@ struct AppDataRow {
 };
 
 TEST(AppDataDir, TakesAppdataThenTheUsersDataFolder) {
+    // clang-format off
     const std::vector<AppDataRow> rows = {
         {"APPDATA wins", "{s}/Datos de aplicación ñ", "{s}/data", "{s}/home", "{s}/Datos de aplicación ñ"},
         {"empty APPDATA and nothing else", "", {}, {}, {}},
@@ -118,9 +121,12 @@ TEST(AppDataDir, TakesAppdataThenTheUsersDataFolder) {
         {"relative XDG_DATA_HOME is ignored", {}, "data", "{s}/home", "{s}/home/.local/share"},
         {"HOME only", {}, {}, "{s}/home", "{s}/home/.local/share"},
         {"empty HOME", {}, {}, "", {}},
+#else
+        // Read wide: letters outside the ANSI code page and beyond the BMP arrive whole.
+        {"APPDATA beyond the ANSI code page", "{s}/Данные 数据 𝄞", {}, {}, "{s}/Данные 数据 𝄞"},
 #endif
-        // Windows rows go beside these, in their own block.
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Sandbox sandbox;

@@ -76,8 +76,8 @@ TEST_F(ProcessLaunch, TheArgumentArrivesAsOneArgumentExactlyAsGiven) {
         "--workDir=/tmp/it's/minecraft",
         "--workDir=C:\\Users\\Ana\\AppData\\Roaming\\Pack\\minecraft",
         "--workDir=C:\\Mis Juegos\\",  // a final backslash right where a quote would close
-        "a\\\"b\\\\\"c",                // backslashes before quotes
-        "",                             // still one argument
+        "a\\\"b\\\\\"c",               // backslashes before quotes
+        "",                            // still one argument
         "\ttab and\nline feed",
         "$HOME `id` ; & | * ? %PATH%",  // no shell reads it
     };

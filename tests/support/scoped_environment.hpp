@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment() {
         // Newest first, so a variable touched twice ends with the value it had before the first.
-        for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) put(entry->first, entry->second);
+        for (const auto& [name, value] : std::views::reverse(saved_)) put(name, value);
     }
 
     void set(const std::string& name, const std::string& value) {

@@ -28,8 +28,8 @@ std::string utf8_text(const fs::path& path) {
 #ifndef _WIN32
 std::string open_descriptors() {
     rlimit limit{};
-    int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur)
-                                                                                      : 65536;
+    int highest =
+        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
     std::string list;
     for (int fd = 0; fd < highest; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1) continue;
