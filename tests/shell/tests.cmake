@@ -1,8 +1,12 @@
 # The shell's portable parts (no window toolkit): the bridge's messages, the page's paths and
-# assets, the window requests' names, where the web view runtime is looked for. The Windows
-# window itself cannot run here; its logic that needs no web view is what these tests cover.
-# Linux only: the fixtures compress with the Brotli encoder, which the Windows build lacks.
+# assets, the window requests' names, where the web view runtime is looked for.
+# On Windows (under wine): the WebView2 window itself with a stand-in web view, once the build has
+# the window (cmake/shell_webview2.cmake); no real web view runs here. The Linux tests' fixtures
+# compress with the Brotli encoder, which the Windows build lacks.
 if(WIN32)
+  if(TARGET quorvel_shell)
+    include(${CMAKE_CURRENT_LIST_DIR}/webview2/tests.cmake)
+  endif()
   return()
 endif()
 if(NOT TARGET quorvel_shell_portable)

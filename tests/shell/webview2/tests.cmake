@@ -1,0 +1,49 @@
+# The WebView2 window under wine. Wine has no WebView2 runtime, so a stand-in web view
+# (stand_in_web_view.cpp) is built as WebView2Loader.dll beside the test program; the real window
+# loads it as it would the real loader, and runs under Xvfb. The stand-in's bases come from the
+# declarations the window uses (make_fakes.py).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(QUORVEL_XVFB_RUN xvfb-run REQUIRED)
+
+set(stand_in_dir ${CMAKE_CURRENT_BINARY_DIR}/shell_webview2)
+set(fakes ${stand_in_dir}/fake_interfaces.hpp)
+add_custom_command(
+  OUTPUT ${fakes}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_fakes.py
+          ${PROJECT_SOURCE_DIR}/src/shell/webview2/webview2_api.hpp ${fakes}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_fakes.py ${PROJECT_SOURCE_DIR}/src/shell/webview2/webview2_api.hpp
+  VERBATIM)
+
+add_library(webview2_stand_in SHARED ${CMAKE_CURRENT_LIST_DIR}/stand_in_web_view.cpp ${fakes})
+target_include_directories(webview2_stand_in PRIVATE ${stand_in_dir} ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(webview2_stand_in PRIVATE QUORVEL_APP_ID="${QUORVEL_APP_ID}")
+target_link_libraries(webview2_stand_in PRIVATE ole32 uuid)
+target_link_options(webview2_stand_in PRIVATE -static)
+set_target_properties(webview2_stand_in PROPERTIES OUTPUT_NAME WebView2Loader PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${stand_in_dir})
+
+# The built-in page, compressed as the program's own (cmake/embed_page.cmake).
+find_program(BROTLI_EXECUTABLE brotli REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/page_assets.cmake)
+set(page_source ${stand_in_dir}/page.cpp)
+set(page_files)
+foreach(asset ${QUORVEL_PAGE_ASSETS})
+  string(REPLACE "|" ";" fields "${asset}")
+  list(GET fields 0 file)
+  list(APPEND page_files ${PROJECT_SOURCE_DIR}/page/${file})
+endforeach()
+add_custom_command(
+  OUTPUT ${page_source}
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DCONTENT_HOST=${QUORVEL_CONTENT_HOST}
+          -DBROTLI=${BROTLI_EXECUTABLE} -DWORK_DIR=${stand_in_dir}/page -DOUTPUT=${page_source}
+          -P ${PROJECT_SOURCE_DIR}/cmake/embed_page.cmake
+  DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/cmake/embed_page.cmake ${PROJECT_SOURCE_DIR}/cmake/page_assets.cmake
+  VERBATIM)
+
+add_executable(test_shell_webview2 ${CMAKE_CURRENT_LIST_DIR}/shell_under_stand_in.cpp ${page_source})
+target_link_libraries(test_shell_webview2 PRIVATE quorvel_shell quorvel_settings quorvel_core)
+set_target_properties(test_shell_webview2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${stand_in_dir})
+add_dependencies(test_shell_webview2 webview2_stand_in)
+
+add_test(NAME shell_webview2
+         COMMAND ${QUORVEL_XVFB_RUN} -a ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_shell_webview2>)
+set_tests_properties(shell_webview2 PROPERTIES LABELS shell TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAIL")
