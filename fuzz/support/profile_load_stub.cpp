@@ -2,8 +2,8 @@
 // no content server, and the load reads nothing of the list, so it stands in as a success.
 #include "profile/load_profile.hpp"
 
-namespace quorvel {
+namespace quorvel::profile {
 
 Result<> load_profile() { return {}; }
 
-}  // namespace quorvel
+}  // namespace quorvel::profile

@@ -16,6 +16,7 @@
 #include "support/sandbox.hpp"
 
 using namespace quorvel;
+using namespace quorvel::instances;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "support/sandbox.hpp"
 
 using namespace quorvel;
+using namespace quorvel::app;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "support/sandbox.hpp"
 
 using namespace quorvel;
+using namespace quorvel::installer;
 namespace fs = std::filesystem;
 
 namespace {
