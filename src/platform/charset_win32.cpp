@@ -26,6 +26,8 @@ constexpr std::array<std::pair<std::string_view, UINT>, 28> code_pages{{
 // EUC-JP and ISO-2022-JP are separate: the first has two code pages, the second takes no flags.
 constexpr UINT euc_jp = 20932;
 constexpr UINT iso_2022_jp = 50220;
+constexpr UINT gb18030 = 54936;
+constexpr UINT gbk = 936;
 
 // The three ISO-8859 parts the system has no code page for: bytes 0xA0 to 0xFF (below, Latin-1).
 constexpr std::array<char16_t, 96> iso_8859_10{
@@ -94,7 +96,9 @@ std::optional<std::wstring> decode_strictly(UINT page, std::string_view bytes, D
 
 std::optional<std::string> convert_to_utf8(std::string_view bytes, const std::string& encoding) {
     if (const auto* table = table_of(encoding)) return decode_by_table(bytes, *table);
-    const auto page = code_page_of(encoding);
+    auto page = code_page_of(encoding);
+    // A system without GB18030 (wine) still has GBK, its two-byte part.
+    if (page == gb18030 && !::IsValidCodePage(gb18030)) page = gbk;
     if (!page || !::IsValidCodePage(*page) || bytes.size() > INT_MAX) return std::nullopt;
     if (bytes.empty()) return std::string();
     // This code page refuses the strict flag: its text is taken as the system reads it.

@@ -318,17 +318,19 @@ FileReplacement::~FileReplacement() {
 }
 
 Result<> FileReplacement::rename_into_place() {
-    // Renamed through its own handle, within the folder's handle: no path is resolved again.
+    // Renamed through its own handle, within the folder's handle: no path is resolved again. The
+    // system's own call, since the Win32 one reads a plain name as relative to the current folder.
     const std::wstring target = wide_text(target_);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = handle_of(folder_fd_);
-    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
     std::copy(target.begin(), target.end(), rename->FileName);
-    if (!::SetFileInformationByHandle(handle_of(content_.fd_), FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size())))
-        return windows_failure(::GetLastError());
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = ::NtSetInformationFile(handle_of(content_.fd_), &io, rename,
+                                                   static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (status < 0) return windows_failure(error_of(status));
     committed_ = true;
     return content_.close();
 }

@@ -1,4 +1,6 @@
 #include <windows.h>
+// The known folders' identifiers are defined here rather than taken from a library.
+#include <initguid.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 

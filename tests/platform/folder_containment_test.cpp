@@ -8,6 +8,10 @@
 
 #include "platform/sandbox.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quorvel::platform {
 namespace {
 
@@ -79,7 +83,18 @@ TEST(FolderContainment, ALinkInsideLeadsNowhere) {
     fs::create_directories(outside);
     test::write_bytes(outside / "secret.txt", "secret");
     std::error_code linked;
+#ifdef _WIN32
+    // The C++ library makes no links here; the system's call does (without privilege in developer mode).
+    if (!::CreateSymbolicLinkW((inst / "linked").c_str(), outside.c_str(),
+                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        linked.assign(static_cast<int>(::GetLastError()), std::system_category());
+    // wine says yes but makes nothing the system then finds.
+    else if (const DWORD made = ::GetFileAttributesW((inst / "linked").c_str());
+             made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        linked = std::make_error_code(std::errc::function_not_supported);
+#else
     fs::create_directory_symlink(outside, inst / "linked", linked);
+#endif
     if (linked) GTEST_SKIP() << "this system does not let the test make a link: " << linked.message();
     auto folder = Folder::open(inst);
     ASSERT_TRUE(folder) << folder.error().text;
