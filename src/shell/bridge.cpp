@@ -75,8 +75,9 @@ void install_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, 
                     GtkWindow* window) {
     const std::string pattern = allow_list_pattern(page_location.origin);
     const gchar* const page_only[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(webkit_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(webkit_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 

@@ -16,7 +16,9 @@ Result<BridgeMessage> read_bridge_message(std::string_view text) {
     json kind = member("kind"), name = member("name");
     if (!name.is_string()) return fail("invalid message");
 
-    BridgeMessage read{.kind = BridgeMessage::Kind::invoke, .name = name.get<std::string>(), .args = member("args"),
+    BridgeMessage read{.kind = BridgeMessage::Kind::invoke,
+                       .name = name.get<std::string>(),
+                       .args = member("args"),
                        .id = member("id")};
     if (kind == "window")
         read.kind = BridgeMessage::Kind::window;

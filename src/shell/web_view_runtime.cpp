@@ -20,10 +20,10 @@ std::vector<RuntimeCandidate> web_view_runtime_candidates(std::string_view progr
     for (const auto& registration : registrations) {
         if (!registration.version || !is_installed_runtime_version(*registration.version)) continue;
         const std::string& version = *registration.version;
-        candidates.push_back({RuntimeCandidate::Kind::installed,
-                              joined(joined(registration.application_folder, version),
-                                     "EBWebView\\x64\\EmbeddedBrowserWebView.dll"),
-                              version});
+        candidates.push_back(
+            {RuntimeCandidate::Kind::installed,
+             joined(joined(registration.application_folder, version), "EBWebView\\x64\\EmbeddedBrowserWebView.dll"),
+             version});
     }
     return candidates;
 }

@@ -87,7 +87,7 @@ json answer(GtkWindow* w, WindowRequest request) {
         case WindowRequest::is_resizable: return bool(gtk_window_get_resizable(w));
         // Minimize, maximize and close are allowed window operations, even though the page may
         // only ask for minimize and close.
-        case WindowRequest::is_maximizable: return true;
+        case WindowRequest::is_maximizable:
         case WindowRequest::is_minimizable: return true;
         case WindowRequest::is_closable: return bool(gtk_window_get_deletable(w));
         case WindowRequest::is_visible: return bool(gtk_widget_get_visible(GTK_WIDGET(w)));

@@ -17,7 +17,8 @@ TEST(BridgeProtocol, ReadsInvokeAndWindowMessagesAndRefusesAnythingElse) {
          BridgeMessage{Kind::invoke, "status", json{{"gamekey", "abc"}}, nullptr}},
         // The argument object is {} when the page sent none or null; any other value goes on as sent.
         {R"({"kind":"invoke","name":"getpass"})", BridgeMessage{Kind::invoke, "getpass", json::object(), nullptr}},
-        {R"({"kind":"invoke","name":"next","args":null,"id":7})", BridgeMessage{Kind::invoke, "next", json::object(), 7}},
+        {R"({"kind":"invoke","name":"next","args":null,"id":7})",
+         BridgeMessage{Kind::invoke, "next", json::object(), 7}},
         {R"({"kind":"invoke","name":"play","args":[1]})", BridgeMessage{Kind::invoke, "play", json{1}, nullptr}},
         // Names are passed on as they are: the command table and the window decide.
         {R"({"kind":"invoke","name":"Status "})", BridgeMessage{Kind::invoke, "Status ", json::object(), nullptr}},

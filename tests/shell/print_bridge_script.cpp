@@ -7,8 +7,10 @@
 
 int main(int argc, char** argv) {
     std::string_view which = argc > 1 ? argv[1] : "";
-    if (which == "webkit") std::cout << quorvel::shell::webkit_bridge_script();
-    else if (which == "webview2") std::cout << quorvel::shell::webview2_bridge_script();
+    if (which == "webkit")
+        std::cout << quorvel::shell::webkit_bridge_script();
+    else if (which == "webview2")
+        std::cout << quorvel::shell::webview2_bridge_script();
     else {
         std::cerr << "usage: print_bridge_script webkit|webview2\n";
         return 2;

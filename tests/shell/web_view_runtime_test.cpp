@@ -17,9 +17,11 @@ TEST(WebViewRuntime, TheLoaderBesideTheProgramComesFirstThenEachInstalledRuntime
     EXPECT_EQ(candidates[0].kind, Kind::loader);
     EXPECT_EQ(candidates[0].library, "C:\\Games\\Quorvel Launcher\\WebView2Loader.dll");
     EXPECT_EQ(candidates[1].kind, Kind::installed);
-    EXPECT_EQ(candidates[1].library, std::string(machine_wide) + "\\120.0.2210.144\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+    EXPECT_EQ(candidates[1].library,
+              std::string(machine_wide) + "\\120.0.2210.144\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     EXPECT_EQ(candidates[1].version, "120.0.2210.144");
-    EXPECT_EQ(candidates[2].library, std::string(per_user) + "\\121.0.2277.83\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+    EXPECT_EQ(candidates[2].library,
+              std::string(per_user) + "\\121.0.2277.83\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     EXPECT_EQ(candidates[2].version, "121.0.2277.83");
 }
 

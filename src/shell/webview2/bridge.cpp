@@ -39,10 +39,11 @@ HRESULT on_message(const Bridge& bridge, ICoreWebView2WebMessageReceivedEventArg
     } else {
         // The reply comes once, from a worker thread (or at once for an unknown name); the web
         // view is reached from the UI thread only.
-        dispatch(*bridge.table, std::move(message->name), std::move(message->args),
-                 [web_view = bridge.web_view, id = message->id](Result<json> outcome) {
-                     post_to_main_loop([web_view, answer = bridge_answer(outcome, id)] { post_to_page(web_view, answer); });
-                 });
+        dispatch(
+            *bridge.table, std::move(message->name), std::move(message->args),
+            [web_view = bridge.web_view, id = message->id](Result<json> outcome) {
+                post_to_main_loop([web_view, answer = bridge_answer(outcome, id)] { post_to_page(web_view, answer); });
+            });
     }
     return S_OK;
 }
@@ -53,7 +54,8 @@ void post_to_page(ICoreWebView2* web_view, const std::string& json_text) {
     web_view->PostWebMessageAsJson(wide(json_text).c_str());
 }
 
-void install_bridge(ICoreWebView2* web_view, const CommandTable& table, HWND window, std::function<void(HRESULT)> ready) {
+void install_bridge(ICoreWebView2* web_view, const CommandTable& table, HWND window,
+                    std::function<void(HRESULT)> ready) {
     Bridge bridge{web_view, &table, window};
     auto* handler = make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
         [bridge](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_message(bridge, args); });

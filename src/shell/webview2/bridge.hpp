@@ -14,7 +14,8 @@ namespace quorvel::shell::webview2 {
 /// development build, the development server). `ready` runs on the UI thread once the page's side
 /// is in place; its argument is the web view's result. `web_view`, `table` and `window` must
 /// outlive the program's run.
-void install_bridge(ICoreWebView2* web_view, const CommandTable& table, HWND window, std::function<void(HRESULT)> ready);
+void install_bridge(ICoreWebView2* web_view, const CommandTable& table, HWND window,
+                    std::function<void(HRESULT)> ready);
 
 /// Posts one JSON text to the page; on the UI thread.
 void post_to_page(ICoreWebView2* web_view, const std::string& json_text);

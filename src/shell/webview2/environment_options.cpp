@@ -104,8 +104,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
 
-    HRESULT STDMETHODCALLTYPE GetCustomSchemeRegistrations(UINT32* count,
-                                                           ICoreWebView2CustomSchemeRegistration*** registrations) override {
+    HRESULT STDMETHODCALLTYPE
+    GetCustomSchemeRegistrations(UINT32* count, ICoreWebView2CustomSchemeRegistration*** registrations) override {
         if (!count || !registrations) return E_POINTER;
         auto* array = static_cast<ICoreWebView2CustomSchemeRegistration**>(
             CoTaskMemAlloc(sizeof(ICoreWebView2CustomSchemeRegistration*)));

@@ -10,14 +10,13 @@ namespace {
 
 std::mutex mutex;
 std::deque<std::function<void()>> queue;  // guarded by mutex
-HWND target = nullptr;                     // guarded by mutex
-bool delivery_posted = false;              // guarded by mutex
+HWND target = nullptr;                    // guarded by mutex
+bool delivery_posted = false;             // guarded by mutex
 
 // A message to the window, not to the thread: modal loops (a dialog, moving the window) dispatch
 // window messages but drop thread messages.
 void post_delivery() {  // with mutex held
-    if (target && !delivery_posted && PostMessageW(target, webview2::posted_work_message, 0, 0))
-        delivery_posted = true;
+    if (target && !delivery_posted && PostMessageW(target, webview2::posted_work_message, 0, 0)) delivery_posted = true;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 namespace quorvel::shell::webview2 {
 
 Result<> PageEvents::emit(std::string_view event, const std::string& payload_json) {
-    post_to_main_loop([web_view = web_view_, message = bridge_event(event, payload_json)] { post_to_page(web_view, message); });
+    post_to_main_loop(
+        [web_view = web_view_, message = bridge_event(event, payload_json)] { post_to_page(web_view, message); });
     return {};
 }
 

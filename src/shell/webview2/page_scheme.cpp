@@ -23,7 +23,8 @@ HRESULT on_request(ICoreWebView2Environment* environment, ICoreWebView2WebResour
     PageResponse answer = answer_page_request(path ? *path : std::string());
 
     ComPtr<IStream> body;
-    body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
+    body.Attach(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
     if (!body) return E_OUTOFMEMORY;
     const std::wstring headers = L"Content-Type: " + wide(answer.mime_type);
     ComPtr<ICoreWebView2WebResourceResponse> response;

@@ -1,13 +1,14 @@
 #include "shell/webview2/runtime_loader.hpp"
 
 #include <array>
+#include <bit>
 #include <optional>
 
+#include "platform/windows_text.hpp"
 #include "shell/web_view_runtime.hpp"
+#include "shell/webview2/com_strings.hpp"
 #include "shell/webview2/environment_options.hpp"
 #include "shell/webview2/system_text.hpp"
-#include "platform/windows_text.hpp"
-#include "shell/webview2/com_strings.hpp"
 
 namespace quorvel::shell::webview2 {
 namespace {
@@ -46,7 +47,8 @@ Result<WebViewRuntime> WebViewRuntime::find() {
     const std::array<RuntimeRegistration, 2> registrations{{
         {installed_version(HKEY_LOCAL_MACHINE),
          known_folder(FOLDERID_ProgramFilesX86) + "\\Microsoft\\EdgeWebView\\Application"},
-        {installed_version(HKEY_CURRENT_USER), known_folder(FOLDERID_LocalAppData) + "\\Microsoft\\EdgeWebView\\Application"},
+        {installed_version(HKEY_CURRENT_USER),
+         known_folder(FOLDERID_LocalAppData) + "\\Microsoft\\EdgeWebView\\Application"},
     }};
     for (const auto& candidate : web_view_runtime_candidates(program_folder(), registrations)) {
         std::wstring library = wide(candidate.library);
@@ -57,17 +59,18 @@ Result<WebViewRuntime> WebViewRuntime::find() {
         WebViewRuntime runtime;
         runtime.library_ = candidate.library;
         if (candidate.kind == RuntimeCandidate::Kind::loader)
-            runtime.loader_entry_ = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptions>(
-                reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+            runtime.loader_entry_ = std::bit_cast<CreateCoreWebView2EnvironmentWithOptions>(
+                GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions"));
         else
-            runtime.runtime_entry_ = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternal>(
-                reinterpret_cast<void*>(GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal")));
+            runtime.runtime_entry_ = std::bit_cast<CreateWebViewEnvironmentWithOptionsInternal>(
+                GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal"));
         runtime.runtime_version_ = wide(candidate.version);
         if (runtime.loader_entry_ || runtime.runtime_entry_) return runtime;
         FreeLibrary(module);
     }
-    return fail("no WebView2 runtime was found: neither WebView2Loader.dll beside the program nor an installed "
-                "Microsoft Edge WebView2 Runtime (Evergreen)");
+    return fail(
+        "no WebView2 runtime was found: neither WebView2Loader.dll beside the program nor an installed "
+        "Microsoft Edge WebView2 Runtime (Evergreen)");
 }
 
 HRESULT WebViewRuntime::create_environment(const std::wstring& user_data_folder,

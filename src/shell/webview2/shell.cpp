@@ -1,5 +1,6 @@
 #include "shell/shell.hpp"
 
+#include <bit>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "shell/page_location.hpp"
 #include "shell/webview2/bridge.hpp"
 #include "shell/webview2/com_callback.hpp"
+#include "shell/webview2/com_strings.hpp"
 #include "shell/webview2/main_loop_window.hpp"
 #include "shell/webview2/navigation.hpp"
 #include "shell/webview2/page_events.hpp"
@@ -18,7 +20,6 @@
 #include "shell/webview2/runtime_loader.hpp"
 #include "shell/webview2/system_text.hpp"
 #include "shell/webview2/update_check.hpp"
-#include "shell/webview2/com_strings.hpp"
 #include "shell/webview2/window_requests.hpp"
 
 namespace quorvel::shell {
@@ -45,7 +46,7 @@ struct Shell {
 Shell shell;
 
 // The web view could not be made: the message loop ends and `run` reports why.
-void stop(std::string why, HRESULT result) {
+void stop(const std::string& why, HRESULT result) {
     shell.failure = Error{why + ": " + hresult_text(result)};
     PostQuitMessage(1);
 }
@@ -68,13 +69,14 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             if (shell.controller) shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             return 0;
         case WM_DPICHANGED: {  // keep 1280 × 720 logical pixels on a monitor of another scale
-            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            const auto* suggested = std::bit_cast<const RECT*>(lparam);
             SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_CLOSE:  // the taskbar's close, Alt+F4
         case WM_DESTROY: end_program();
+        default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -91,13 +93,14 @@ Result<HWND> create_window() {
     type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW, whatever the build's UNICODE
     type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     type.lpszClassName = window_class;
-    if (!RegisterClassExW(&type)) return fail("the window could not be created: " + hresult_text(HRESULT_FROM_WIN32(GetLastError())));
+    if (!RegisterClassExW(&type))
+        return fail("the window could not be created: " + hresult_text(HRESULT_FROM_WIN32(GetLastError())));
 
     // Made as an ordinary window so that the system places it where it places new windows, then
     // stripped of its frame and title bar: the page draws its own. Not resizable.
     HWND window = CreateWindowExW(WS_EX_APPWINDOW, window_class, wide(settings::product_name).c_str(),
-                                  WS_OVERLAPPED | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, window_width,
-                                  window_height, nullptr, nullptr, instance, nullptr);
+                                  WS_OVERLAPPED | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  window_width, window_height, nullptr, nullptr, instance, nullptr);
     if (!window) return fail("the window could not be created: " + hresult_text(HRESULT_FROM_WIN32(GetLastError())));
     SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN);
     SetWindowLongPtrW(window, GWL_EXSTYLE, WS_EX_APPWINDOW);  // without the edge the system added
@@ -180,7 +183,8 @@ Result<> run(const Configuration& configuration) {
     HRESULT started = runtime->create_environment(user_data_folder(), created);
     created->Release();
     if (FAILED(started))
-        return fail("the web view's environment could not be created with " + runtime->library() + ": " + hresult_text(started));
+        return fail("the web view's environment could not be created with " + runtime->library() + ": " +
+                    hresult_text(started));
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -1,5 +1,6 @@
 #include "shell/webview2/window_requests.hpp"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,7 +40,7 @@ json monitor_json(HMONITOR monitor) {
 }
 
 BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
-    reinterpret_cast<json*>(list)->push_back(monitor_json(monitor));
+    std::bit_cast<json*>(list)->push_back(monitor_json(monitor));
     return TRUE;
 }
 
@@ -105,8 +106,8 @@ json answer(HWND window, WindowRequest request) {
         case WindowRequest::is_resizable: return (style & WS_THICKFRAME) != 0;
         // Minimize, maximize and close are allowed window operations, even though the page may
         // only ask for minimize and close.
-        case WindowRequest::is_maximizable: return true;
-        case WindowRequest::is_minimizable: return true;
+        case WindowRequest::is_maximizable:
+        case WindowRequest::is_minimizable:
         case WindowRequest::is_closable: return true;
         case WindowRequest::is_visible: return bool(IsWindowVisible(window));
         case WindowRequest::title: {
@@ -118,7 +119,7 @@ json answer(HWND window, WindowRequest request) {
         case WindowRequest::primary_monitor: return monitor_json(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
         case WindowRequest::available_monitors: {
             json list = json::array();
-            EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&list));
+            EnumDisplayMonitors(nullptr, nullptr, collect_monitor, std::bit_cast<LPARAM>(&list));
             return list;
         }
         case WindowRequest::theme: return dark_theme() ? "dark" : "light";

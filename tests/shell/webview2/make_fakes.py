@@ -16,7 +16,7 @@ lines = [
     'namespace quorvel::shell::webview2::stand_in {',
     '',
 ]
-for interface, body in re.findall(r'struct (ICoreWebView2\w*) : IUnknown \{(.*?)\n\};', text, re.S):
+for interface, body in re.findall(r'struct (ICoreWebView2\w*)\s*:\s*IUnknown\s*\{(.*?)\n\};', text, re.S):
     lines += [
         f'struct {interface}Base : {interface} {{',
         '    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {',
@@ -28,7 +28,7 @@ for interface, body in re.findall(r'struct (ICoreWebView2\w*) : IUnknown \{(.*?)
         '    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }',
         '    ULONG STDMETHODCALLTYPE Release() override { return 1; }',
     ]
-    for name, parameters in re.findall(r'virtual HRESULT STDMETHODCALLTYPE (\w+)\((.*?)\) = 0;', body, re.S):
+    for name, parameters in re.findall(r'virtual\s+HRESULT\s+STDMETHODCALLTYPE\s+(\w+)\s*\((.*?)\)\s*=\s*0;', body, re.S):
         unnamed = ', '.join(re.sub(r'\s*\w+$', '', p.strip()) for p in ' '.join(parameters.split()).split(',') if p.strip())
         lines.append(f'    HRESULT STDMETHODCALLTYPE {name}({unnamed}) override {{ return E_NOTIMPL; }}')
     lines += ['};', '']

@@ -55,8 +55,12 @@ HWND window = nullptr;
 std::vector<std::string> posted;  // what the window posted to the page, in order
 
 struct Settings : ICoreWebView2SettingsBase {
-    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL on) override { return check("no context menu", !on), S_OK; }
-    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL on) override { return check("no developer tools", !on), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL on) override {
+        return check("no context menu", !on), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL on) override {
+        return check("no developer tools", !on), S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL on) override { return check("no status bar", !on), S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL on) override { return check("no zoom", !on), S_OK; }
 } settings;
@@ -75,7 +79,9 @@ std::deque<Response> responses;  // a deque: the window holds on to each one it 
 struct ResourceArgs : ICoreWebView2WebResourceRequestedEventArgsBase {
     Request request;
     Response* response = nullptr;
-    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override { return *out = &request, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+        return *out = &request, S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* given) override {
         return response = static_cast<Response*>(given), S_OK;
     }
@@ -114,7 +120,8 @@ struct WebView : ICoreWebView2Base {
                                                        EventRegistrationToken*) override {
         return handler->AddRef(), resources = handler, S_OK;
     }
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         check("every resource of quorvel://app/ comes to the window",
               utf8(uri) == "quorvel://app/*" && context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         return S_OK;
@@ -147,7 +154,9 @@ struct WebView : ICoreWebView2Base {
         later(play_the_page);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR message) override { return posted.push_back(utf8(message)), S_OK; }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR message) override {
+        return posted.push_back(utf8(message)), S_OK;
+    }
 } web_view;
 
 struct Controller : ICoreWebView2ControllerBase {
@@ -301,7 +310,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
               utf8(name) == "quorvel" && host && !secure && origins == 0);
         CoTaskMemFree(name);
         registrations[0]->Release();
-        CoTaskMemFree(registrations);
+        CoTaskMemFree(static_cast<void*>(registrations));
         schemes->Release();
     }
     handler->AddRef();
