@@ -4,13 +4,16 @@
 # machine's own packages, header-only and built from source here. All are linked statically.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
-execute_process(
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deps
-  OUTPUT_VARIABLE QUORVEL_WINDOWS_DEPS_PREFIX
-  OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE deps_status)
-if(NOT deps_status EQUAL 0 OR NOT IS_DIRECTORY "${QUORVEL_WINDOWS_DEPS_PREFIX}")
-  message(FATAL_ERROR "scripts/windows-deps failed (${deps_status}); its messages are above")
+# -DQUORVEL_WINDOWS_DEPS_PREFIX=<folder> uses a prefix of one's own, as it is.
+if(NOT QUORVEL_WINDOWS_DEPS_PREFIX)
+  execute_process(
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deps
+    OUTPUT_VARIABLE QUORVEL_WINDOWS_DEPS_PREFIX
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE deps_status)
+  if(NOT deps_status EQUAL 0 OR NOT IS_DIRECTORY "${QUORVEL_WINDOWS_DEPS_PREFIX}")
+    message(FATAL_ERROR "scripts/windows-deps failed (${deps_status}); its messages are above")
+  endif()
 endif()
 message(STATUS "Windows libraries: ${QUORVEL_WINDOWS_DEPS_PREFIX}")
 
@@ -38,6 +41,8 @@ quorvel_windows_library(PkgConfig::ZSTD ${deps_lib}/libzstd.a)
 quorvel_windows_library(PkgConfig::LIBARCHIVE ${deps_lib}/libarchive.a
   DEFINITIONS LIBARCHIVE_STATIC LINK PkgConfig::ZSTD BZip2::BZip2 ZLIB::ZLIB)
 quorvel_windows_library(PkgConfig::SODIUM ${deps_lib}/libsodium.a DEFINITIONS SODIUM_STATIC)
+quorvel_windows_library(quorvel_brotli_common ${deps_lib}/libbrotlicommon.a)
+quorvel_windows_library(PkgConfig::BROTLIDEC ${deps_lib}/libbrotlidec.a LINK quorvel_brotli_common)
 
 # nlohmann-json is header-only; only its headers are copied, since the machine's /usr/include on
 # the include path would put Linux's C headers before mingw's.
@@ -50,9 +55,6 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${host_
 if(QUORVEL_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # It names its targets GTest::gtest, GTest::gtest_main, GTest::gmock as the installed package does.
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
-  add_library(GTest::gmock_main ALIAS gmock_main)
 endif()

@@ -1,0 +1,63 @@
+# The Windows build's tests, included by tests/CMakeLists.txt: which test sources it leaves out,
+# and the test of the program's own resources. Every test program runs under wine (the
+# toolchain's emulator) with the program's manifest, so it sees the same UTF-8 code page.
+include(GoogleTest)
+
+# Test sources (relative to tests/) that only POSIX can run, each with its reason. Everything
+# else in tests/ is built and run on Windows too. An entry leaves this list when its Windows
+# counterpart (a peer, a seam half) lands.
+set(QUORVEL_POSIX_ONLY_TESTS
+  # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; the HTTP
+  # tests' host-side peer in tests/http/).
+  "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
+  "support/trusted_client.cpp|hands clients the OpenSSL peer's test CA"
+  "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
+  # Fixtures with the OpenSSL peer, a Unix-socket Discord, setenv and mkdtemp.
+  "installer/cleanup_list_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
+  "installer/download_archive_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
+  "installer/download_faults_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
+  "installer/play_command_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
+  "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
+  "instances/instance_list_file_test.cpp|the instance-list fixture; a second launcher through posix_spawn"
+  "instances/list_commands_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
+  "profile/load_profile_test.cpp|profiles served by the OpenSSL peer"
+  "update/self_update_test.cpp|packages served by the OpenSSL peer; POSIX file modes"
+  "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
+  "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
+  "installer/extract_archive_test.cpp|listings with '/' and execute bits, archives from the Linux zip program; its listing grew without bound under wine"
+  # What only POSIX has.
+  "installer/full_disk_test.cpp|a full tmpfs mounted in a private mount namespace"
+  "installer/progress_bar_terminal_test.cpp|the bar on a pseudo-terminal"
+  "instances/config_kill_test.cpp|a writer killed by a POSIX signal inside its write"
+  "platform/process_test.cpp|the signal dispositions and mask a POSIX child inherits"
+  "presence/ipc_endpoints_test.cpp|the folders where Discord's Unix sockets are looked for"
+  "presence/presence_client_test.cpp|Unix-socket peers written in the test"
+  "update/minisign_test.cpp|keys and signatures made by the minisign program"
+  "update/update_manifest_test.cpp|signatures made by the minisign program"
+)
+
+# Sets `out_var` to the given test sources (absolute, or relative to tests/) minus the
+# POSIX-only ones.
+function(quorvel_windows_test_sources out_var)
+  set(posix_only)
+  foreach(entry IN LISTS QUORVEL_POSIX_ONLY_TESTS)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 file)
+    list(APPEND posix_only ${file})
+  endforeach()
+  set(kept)
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/tests OUTPUT_VARIABLE absolute)
+    cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/tests OUTPUT_VARIABLE relative)
+    if(NOT relative IN_LIST posix_only)
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The program's resources, read back through the system's own calls.
+add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.cpp)
+target_link_libraries(test_windows PRIVATE quorvel_windows_resources GTest::gtest_main version)
+gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 300 LABELS "windows")
