@@ -1,7 +1,6 @@
 # The GTK/WebKit window and main(): the only code that knows the window toolkit.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-find_program(BROTLI_EXECUTABLE brotli REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/shell_portable.cmake)
 
 # src/shell/webview2/ is the Windows window's (cmake/shell_webview2.cmake).
@@ -15,35 +14,7 @@ if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell_portable PRIVATE QUORVEL_DEV_SERVER=1)
 endif()
 
-# The page's files; a build can point elsewhere with -DQUORVEL_PAGE_DIR=<folder>.
-if(NOT DEFINED QUORVEL_PAGE_DIR)
-  set(QUORVEL_PAGE_DIR ${CMAKE_SOURCE_DIR}/page)
-endif()
-include(${CMAKE_CURRENT_LIST_DIR}/page_assets.cmake)
-set(page_files)
-foreach(asset ${QUORVEL_PAGE_ASSETS})
-  string(REPLACE "|" ";" fields "${asset}")
-  list(GET fields 0 file)
-  list(APPEND page_files ${QUORVEL_PAGE_DIR}/${file})
-endforeach()
-
-# One program: the shell, quorvel_core, a settings library, and the page compressed with the
-# content host that settings library names. It lands at the top of the build folder.
-function(quorvel_launcher target settings_target content_host)
-  set(page_source ${CMAKE_BINARY_DIR}/generated/${target}-page.cpp)
-  add_custom_command(
-    OUTPUT ${page_source}
-    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUORVEL_PAGE_DIR} -DCONTENT_HOST=${content_host}
-            -DBROTLI=${BROTLI_EXECUTABLE} -DWORK_DIR=${CMAKE_BINARY_DIR}/generated/${target}-page
-            -DOUTPUT=${page_source} -P ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake
-    DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/cmake/embed_page.cmake ${CMAKE_SOURCE_DIR}/cmake/page_assets.cmake
-    COMMENT "Compressing the page for ${target}"
-    VERBATIM)
-  add_executable(${target} ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${page_source})
-  target_link_libraries(${target} PRIVATE quorvel_shell ${settings_target} quorvel_core)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-endfunction()
-
+include(${CMAKE_CURRENT_LIST_DIR}/launcher_program.cmake)
 quorvel_launcher(quorvel-launcher quorvel_settings "${QUORVEL_CONTENT_HOST}")
 
 # The same program against a content server on loopback, for the window tests: they make the CA

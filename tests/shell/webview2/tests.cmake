@@ -21,23 +21,8 @@ target_link_libraries(webview2_stand_in PRIVATE ole32 uuid)
 target_link_options(webview2_stand_in PRIVATE -static)
 set_target_properties(webview2_stand_in PROPERTIES OUTPUT_NAME WebView2Loader PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${stand_in_dir})
 
-# The built-in page, compressed as the program's own (cmake/embed_page.cmake).
-find_program(BROTLI_EXECUTABLE brotli REQUIRED)
-include(${PROJECT_SOURCE_DIR}/cmake/page_assets.cmake)
-set(page_source ${stand_in_dir}/page.cpp)
-set(page_files)
-foreach(asset ${QUORVEL_PAGE_ASSETS})
-  string(REPLACE "|" ";" fields "${asset}")
-  list(GET fields 0 file)
-  list(APPEND page_files ${PROJECT_SOURCE_DIR}/page/${file})
-endforeach()
-add_custom_command(
-  OUTPUT ${page_source}
-  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DCONTENT_HOST=${QUORVEL_CONTENT_HOST}
-          -DBROTLI=${BROTLI_EXECUTABLE} -DWORK_DIR=${stand_in_dir}/page -DOUTPUT=${page_source}
-          -P ${PROJECT_SOURCE_DIR}/cmake/embed_page.cmake
-  DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/cmake/embed_page.cmake ${PROJECT_SOURCE_DIR}/cmake/page_assets.cmake
-  VERBATIM)
+# The built-in page, compressed as the program's own.
+quorvel_page_source(page_source test_shell_webview2 "${QUORVEL_CONTENT_HOST}")
 
 add_executable(test_shell_webview2 ${CMAKE_CURRENT_LIST_DIR}/shell_under_stand_in.cpp ${page_source})
 target_link_libraries(test_shell_webview2 PRIVATE quorvel_shell quorvel_settings quorvel_core)
