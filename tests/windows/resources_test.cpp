@@ -95,8 +95,8 @@ TEST(WindowsResources, VersionBlockNamesTheProductAndTheProjectVersion) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
     auto dotted = [](DWORD high, DWORD low) {
-        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
-               std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
+               "." + std::to_string(LOWORD(low));
     };
     EXPECT_EQ(dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS), QUORVEL_VERSION ".0");
     EXPECT_EQ(dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS), QUORVEL_VERSION ".0");
@@ -124,8 +124,7 @@ TEST(WindowsResources, VersionBlockNamesTheProductAndTheProjectVersion) {
 TEST(WindowsResources, ManifestGivesUtf8CodePagePerMonitorDpiAndCommonControls6) {
     EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
 
-    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
-              DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
 
     // Version 6 of the common controls lives in the side-by-side store; the plain name resolves
     // there only through the manifest's dependency.
