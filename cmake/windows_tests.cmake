@@ -3,9 +3,9 @@
 # toolchain's emulator) with the program's manifest, so it sees the same UTF-8 code page.
 include(GoogleTest)
 
-# Test sources (relative to tests/) that only POSIX can run, each with its reason. Everything
-# else in tests/ is built and run on Windows too. An entry leaves this list when its Windows
-# counterpart (a peer, a seam half) lands.
+# Test sources (relative to tests/) that only POSIX can run, each "file|reason" (a ";" in a reason
+# would split its entry). Everything else in tests/ is built and run on Windows too. An entry
+# leaves this list when its Windows counterpart (a peer, a seam half) lands.
 set(QUORVEL_POSIX_ONLY_TESTS
   # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; the HTTP
   # tests' host-side peer in tests/http/).
@@ -18,13 +18,13 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "installer/download_faults_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/play_command_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
-  "instances/instance_list_file_test.cpp|the instance-list fixture; a second launcher through posix_spawn"
+  "instances/instance_list_file_test.cpp|the instance-list fixture, and a second launcher through posix_spawn"
   "instances/list_commands_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
   "profile/load_profile_test.cpp|profiles served by the OpenSSL peer"
-  "update/self_update_test.cpp|packages served by the OpenSSL peer; POSIX file modes"
+  "update/self_update_test.cpp|packages served by the OpenSSL peer, and POSIX file modes"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
-  "installer/extract_archive_test.cpp|listings with '/' and execute bits, archives from the Linux zip program; its listing grew without bound under wine"
+  "installer/extract_archive_test.cpp|listings with '/' and execute bits, archives from the Linux zip program, and its listing grew without bound under wine"
   # What only POSIX has.
   "installer/full_disk_test.cpp|a full tmpfs mounted in a private mount namespace"
   "installer/progress_bar_terminal_test.cpp|the bar on a pseudo-terminal"
@@ -43,6 +43,9 @@ function(quorvel_windows_test_sources out_var)
   foreach(entry IN LISTS QUORVEL_POSIX_ONLY_TESTS)
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 file)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/${file})
+      message(FATAL_ERROR "cmake/windows_tests.cmake lists tests/${file}, which is gone; update the list")
+    endif()
     list(APPEND posix_only ${file})
   endforeach()
   set(kept)
