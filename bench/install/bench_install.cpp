@@ -69,11 +69,11 @@ int run_play(const std::string& app_data, const std::string& web, const std::str
     quorvel::http::ClientOptions options;
     options.extra_ca_file = ca_file;
     if (auto installed = quorvel::http::install_client_options(std::move(options)); !installed) return 1;
-    quorvel::current_profile().instance.set("Bench Pack");
-    quorvel::current_profile().web.set(web);
-    quorvel::current_profile().version.set("1.0");
+    quorvel::profile::current_profile().instance.set("Bench Pack");
+    quorvel::profile::current_profile().web.set(web);
+    quorvel::profile::current_profile().version.set("1.0");
     quorvel::CommandTable table;
-    quorvel::register_play_command(table);
+    quorvel::installer::register_play_command(table);
 
     std::string verdict;
     const long baseline = peak_resident_kib();

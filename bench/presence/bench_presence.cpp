@@ -39,7 +39,7 @@ int main() {
     for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "TMP", "TEMP"}) ::setenv(name, folder, 1);
 
     auto start = Clock::now();
-    auto idle = presence_idle();
+    auto idle = presence::presence_idle();
     double first_update = microseconds_since(start);
     console::out("first idle update without Discord: " + figure(first_update) + " µs (" +
                  (idle ? "success" : "failure: " + idle.error().text) + ")");
