@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/command_table.hpp"
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "installer/play_command.hpp"
 #include "profile/current_profile.hpp"
+#include "runtime/command_table.hpp"
+#include "runtime/console.hpp"
 #include "support/console_capture.hpp"
 #include "support/https_server.hpp"
 #include "support/zip_builder.hpp"
@@ -35,9 +35,7 @@ namespace {
 
 void line(const std::string& text) { quorvel::console::out(text); }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string fixed(double value, int decimals) {
     char buffer[64];
@@ -96,7 +94,8 @@ public:
     std::string text(std::size_t size) {
         std::string out;
         out.reserve(size + 64);
-        while (out.size() < size) out += "option." + std::to_string(next() % 100000) + "=" + std::to_string(next()) + "\n";
+        while (out.size() < size)
+            out += "option." + std::to_string(next() % 100000) + "=" + std::to_string(next()) + "\n";
         out.resize(size);
         return out;
     }
@@ -237,7 +236,8 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         fs::remove_all(out);
         fs::create_directories(out);
         const auto start = Clock::now();
-        const int curl = std::system(command_line({"curl", "-s", "--cacert", ca, "-o", (out / "act.zip").string(), url}).c_str());
+        const int curl =
+            std::system(command_line({"curl", "-s", "--cacert", ca, "-o", (out / "act.zip").string(), url}).c_str());
         const double curl_seconds = seconds_since(start);
         const auto unzip_start = Clock::now();
         const int unzip = std::system(
@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {50, 200};
 
-    const fs::path work = fs::temp_directory_path() / ("quorvel-bench-install-" + std::to_string(std::random_device{}()));
+    const fs::path work =
+        fs::temp_directory_path() / ("quorvel-bench-install-" + std::to_string(std::random_device{}()));
     fs::create_directories(work);
     // The game's presence goes nowhere: no Discord socket in this folder.
     setenv("XDG_RUNTIME_DIR", work.c_str(), 1);

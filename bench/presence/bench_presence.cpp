@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/console.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_updates.hpp"
 #include "presence/rpc_connection.hpp"
+#include "runtime/console.hpp"
 
 using Clock = std::chrono::steady_clock;
 using namespace quorvel;

@@ -46,8 +46,10 @@ void serve_once(std::string bytes, const std::atomic<bool>& launcher_done) {
     int peer = -1;
     while (peer < 0) {
         pollfd waiting{listener(), POLLIN, 0};
-        if (::poll(&waiting, 1, 50) > 0) peer = ::accept(listener(), nullptr, nullptr);
-        else if (launcher_done) return;  // it never connected
+        if (::poll(&waiting, 1, 50) > 0)
+            peer = ::accept(listener(), nullptr, nullptr);
+        else if (launcher_done)
+            return;  // it never connected
     }
     std::size_t sent = 0;
     while (sent < bytes.size()) {

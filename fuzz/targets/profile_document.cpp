@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
-#include "base/utf8.hpp"
 #include "profile/read_profile.hpp"
 #include "support/sandbox.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "update/update_manifest.hpp"
 #include "support/sandbox.hpp"
+#include "update/update_manifest.hpp"
 
 using namespace quorvel;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "update/minisign.hpp"
 #include "support/sandbox.hpp"
+#include "update/minisign.hpp"
 
 using namespace quorvel;
 
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto key = update::read_public_key(text);
             if (!key) break;
             auto again = update::read_public_key(update::write_public_key(*key, "comment"));
-            fuzz::check(again && again->key_id == key->key_id && again->key == key->key, "a key changes when written back");
+            fuzz::check(again && again->key_id == key->key_id && again->key == key->key,
+                        "a key changes when written back");
             break;
         }
         case 1: {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "update/semantic_version.hpp"
 #include "support/sandbox.hpp"
+#include "update/semantic_version.hpp"
 
 using namespace quorvel;
 using update::compare_precedence;
@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 3 && !text.empty(); ++i) {
         auto end = text.find('\n');
         auto parsed = update::parse_semantic_version(text.substr(0, end));
-        if (parsed) versions.push_back(*parsed);
-        else fuzz::check(!parsed.error().text.empty(), "a refused version gives no reason");
+        if (parsed)
+            versions.push_back(*parsed);
+        else
+            fuzz::check(!parsed.error().text.empty(), "a refused version gives no reason");
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     }
     for (const auto& a : versions) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "installer/extract_archive.hpp"
 #include "installer/containment_rule.hpp"
+#include "installer/extract_archive.hpp"
 #include "installer/zip_reader.hpp"
 #include "support/sandbox.hpp"
 

@@ -3,14 +3,14 @@
 
 #include "app/commands.hpp"
 #include "app/link_rule.hpp"
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
-#include "runtime/settings.hpp"
-#include "runtime/start_time.hpp"
-#include "runtime/task_pool.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "presence/presence_updates.hpp"
+#include "runtime/console.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/start_time.hpp"
+#include "runtime/task_pool.hpp"
 #include "shell/shell.hpp"
 #include "update/self_update.hpp"
 
@@ -39,7 +39,8 @@ int main() {
     client_options.extra_ca_file = settings::extra_ca_file();
     if (auto installed = http::install_client_options(std::move(client_options)); !installed)
         console::err(installed.error().text);
-    if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build())) console::err(*reason);
+    if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build()))
+        console::err(*reason);
 
     static const CommandTable table = app::make_command_table();
     static const shell::Configuration configuration{table, app::link_opens_externally};

@@ -170,7 +170,8 @@ std::optional<std::wstring> header(HINTERNET request, DWORD which) {
                         WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
     std::wstring value(size / sizeof(wchar_t), L'\0');
-    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
         return std::nullopt;
     value.resize(size / sizeof(wchar_t));
     return value;
@@ -216,7 +217,8 @@ public:
                 if (location) {
                     const auto target = resolve_location(url, platform::utf8_text(*location));
                     if (!target) return fail("the server redirected to an address that is not valid");
-                    if (const auto scheme = scheme_of(*target); scheme != "https") return std::unexpected(refused_redirect(scheme));
+                    if (const auto scheme = scheme_of(*target); scheme != "https")
+                        return std::unexpected(refused_redirect(scheme));
                     if (hop < max_redirects) {
                         url = *target;
                         continue;
@@ -282,7 +284,8 @@ private:
     // declines it or `failure` says it cannot be.
     Result<StreamOutcome> receive(long status, std::optional<Error> failure) {
         StreamOutcome outcome{status, {}, std::nullopt};
-        if (auto type = header(request_.get(), WINHTTP_QUERY_CONTENT_TYPE)) outcome.content_type = platform::utf8_text(*type);
+        if (auto type = header(request_.get(), WINHTTP_QUERY_CONTENT_TYPE))
+            outcome.content_type = platform::utf8_text(*type);
         const auto length = announced_length(request_.get());
         if (handlers_.on_response && !handlers_.on_response(status, length)) return outcome;
         if (failure) {

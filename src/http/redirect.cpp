@@ -86,7 +86,8 @@ std::optional<std::string> resolve_location(std::string_view base, std::string_v
     } else {
         // Relative to the folder of the address that answered.
         const auto folder_end = base_path.rfind('/');
-        path = (folder_end == std::string_view::npos ? std::string("/") : std::string(base_path.substr(0, folder_end + 1))) +
+        path = (folder_end == std::string_view::npos ? std::string("/")
+                                                     : std::string(base_path.substr(0, folder_end + 1))) +
                std::string(reference.substr(0, reference_query));
     }
     return std::string(origin) + remove_dot_segments(path) + std::string(reference.substr(reference_query));

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "installer/containment_rule.hpp"
@@ -11,6 +10,7 @@
 #include "installer/relative_names.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
 namespace {

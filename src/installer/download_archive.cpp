@@ -25,9 +25,8 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     std::optional<Error> file_error;
     std::optional<ProgressBar> bar;
     std::uint64_t received = 0;
-    DownloadProgress progress([](std::uint64_t shown, std::uint64_t total) {
-        profile::set_button_text(download_button_text(shown, total));
-    });
+    DownloadProgress progress(
+        [](std::uint64_t shown, std::uint64_t total) { profile::set_button_text(download_button_text(shown, total)); });
 
     http::StreamHandlers handlers;
     handlers.on_response = [&](long status, std::optional<std::uint64_t> length) {

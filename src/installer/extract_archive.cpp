@@ -66,9 +66,10 @@ private:
 
 // The entry's file, complete and checked, under a temporary name beside its target; nothing when
 // its way meets a link or it would replace the archive being read (it is skipped).
-Result<std::optional<platform::FileReplacement>> write_file_entry(
-    ZipReader& reader, const ZipEntryHeader& header, std::optional<std::span<const char>> first,
-    FileFolders& folders, const platform::FileId& archive) {
+Result<std::optional<platform::FileReplacement>> write_file_entry(ZipReader& reader, const ZipEntryHeader& header,
+                                                                  std::optional<std::span<const char>> first,
+                                                                  FileFolders& folders,
+                                                                  const platform::FileId& archive) {
     const auto [folder_name, file_name] = split_folder_and_file(header.name);
     // Archives need not list folders: a file's folder is made for it, so a fresh machine installs.
     auto folder = folders.get(folder_name);

@@ -3,12 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/console.hpp"
 #include "base/utf8.hpp"
 #include "installer/cleanup_list.hpp"
+#include "installer/containment_rule.hpp"
 #include "installer/download_archive.hpp"
 #include "installer/extract_archive.hpp"
-#include "installer/containment_rule.hpp"
 #include "installer/install_location.hpp"
 #include "installer/install_path.hpp"
 #include "installer/launch_game.hpp"
@@ -16,6 +15,7 @@
 #include "platform/paths.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/set_button_text.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
 namespace {

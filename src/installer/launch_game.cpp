@@ -1,10 +1,10 @@
 #include "installer/launch_game.hpp"
 
-#include "runtime/console.hpp"
 #include "installer/install_location.hpp"
 #include "platform/paths.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/set_button_text.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
 
@@ -29,8 +29,7 @@ Result<> launch_game(const std::string& instance_folder, InstallPath path) {
     }
 
     // The game sees its work folder as the file system does; the lines above keep it as built.
-    auto game = platform::start_process(platform::native_path(executable),
-                                        platform::native_path(argument).string());
+    auto game = platform::start_process(platform::native_path(executable), platform::native_path(argument).string());
     if (!game) return std::unexpected(game.error());
 
     (void)presence::presence_playing();  // Discord being away must not keep anyone from playing

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "runtime/console.hpp"
 #include "installer/install_and_play.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "runtime/console.hpp"
 #include "platform/terminal.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::installer {
 namespace {
@@ -56,14 +56,16 @@ std::string binary_bytes(std::uint64_t bytes) {
 }
 
 std::string render_progress_line(const ProgressView& view, int columns, bool colour) {
-    const char* spinner = view.finished ? spinner_frames.back() : spinner_frames[view.tick % (spinner_frames.size() - 1)];
+    const char* spinner =
+        view.finished ? spinner_frames.back() : spinner_frames[view.tick % (spinner_frames.size() - 1)];
     std::string head = std::string(spinner) + " [" + elapsed_precise(view.elapsed_seconds) + "] [";
     std::string tail = "] " + binary_bytes(view.position) + "/" + binary_bytes(view.length) + " (" + eta(view) + ")";
     int head_columns = static_cast<int>(head.size()) - static_cast<int>(std::string_view(spinner).size()) + 1;
     int width = std::max(columns - head_columns - static_cast<int>(tail.size()), 10);
 
-    double fraction = view.length == 0 ? 1.0 : static_cast<double>(std::min(view.position, view.length)) /
-                                                  static_cast<double>(view.length);
+    double fraction =
+        view.length == 0 ? 1.0
+                         : static_cast<double>(std::min(view.position, view.length)) / static_cast<double>(view.length);
     int filled = std::clamp(static_cast<int>(fraction * width), 0, width);
     std::string done(static_cast<std::size_t>(filled), '#');
     std::string rest;

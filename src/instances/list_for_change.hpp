@@ -15,8 +15,8 @@ struct ListForChange {
     std::unique_lock<std::mutex> commands_kept_out;
     ConfigPaths paths;
     platform::FileLock launchers_kept_out;
-    bool saved = false;        ///< "config.json" existed
-    nlohmann::json document;   ///< its document, or `default_config()` when it did not exist
+    bool saved = false;       ///< "config.json" existed
+    nlohmann::json document;  ///< its document, or `default_config()` when it did not exist
 
     Result<> store() const { return store_config(paths.file, document); }
 };

@@ -1,11 +1,11 @@
 #include <limits>
 
-#include "runtime/console.hpp"
-#include "runtime/current_gamekey.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_for_change.hpp"
 #include "instances/list_members.hpp"
 #include "instances/then.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel::instances {
 namespace {

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "runtime/console.hpp"
-#include "runtime/current_gamekey.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_lock.hpp"
 #include "instances/list_members.hpp"
 #include "instances/then.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel::instances {
 namespace {

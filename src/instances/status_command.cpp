@@ -1,8 +1,8 @@
-#include "runtime/console.hpp"
-#include "runtime/current_gamekey.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_for_change.hpp"
 #include "profile/load_profile.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel::instances {
 namespace {

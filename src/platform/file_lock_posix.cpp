@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_lock.hpp"
 #include "base/errno_text.hpp"
+#include "platform/file_lock.hpp"
 
 namespace quorvel::platform {
 

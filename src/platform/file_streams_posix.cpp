@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_streams.hpp"
 #include "base/errno_text.hpp"
 #include "platform/descriptor_posix.hpp"
+#include "platform/file_streams.hpp"
 
 namespace quorvel::platform {
 
@@ -16,14 +16,14 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     InputFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd_ < 0) return errno_failure(errno);
     // A folder opens on this system but cannot be read as a file.
-    struct stat status {};
+    struct stat status{};
     if (::fstat(file.fd_, &status) != 0) return errno_failure(errno);
     if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
     return file;
 }
 
 Result<FileId> InputFile::id() const {
-    struct stat status {};
+    struct stat status{};
     if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
@@ -52,7 +52,7 @@ Result<> OutputFile::write(std::span<const char> bytes) {
 }
 
 Result<> OutputFile::make_executable() {
-    struct stat status {};
+    struct stat status{};
     if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     // Execute follows read, so the umask the file was created under still decides (like unzip).
     const mode_t read_bits = status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/files.hpp"
 #include "base/errno_text.hpp"
 #include "platform/descriptor_posix.hpp"
+#include "platform/files.hpp"
 
 namespace quorvel::platform {
 namespace {
@@ -36,7 +36,7 @@ Result<std::pair<std::filesystem::path, Descriptor>> create_temporary_beside(con
 Result<std::filesystem::path> final_target(const std::filesystem::path& path) {
     std::filesystem::path target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
+        struct stat info{};
         if (::lstat(target.c_str(), &info) != 0) {
             if (errno == ENOENT) return target;
             return errno_failure(errno);
@@ -79,7 +79,7 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
         return errno_failure(code);
     };
     // The new file keeps the old one's permissions (a private 0600 file stays private).
-    struct stat old {};
+    struct stat old{};
     if (::stat(target->c_str(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return discard(errno);
     std::span<const char> left(bytes);
     if (int error = write_all(fd.get(), left)) return discard(error);

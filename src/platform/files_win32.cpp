@@ -23,8 +23,8 @@ constexpr DWORD kept_attributes =
 Result<fs::path> final_target(const fs::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-    WindowsHandle target(::CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                       nullptr));
+    WindowsHandle target(
+        ::CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!target.valid()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return path;
@@ -49,7 +49,8 @@ Result<std::pair<fs::path, WindowsHandle>> create_temporary_beside(const fs::pat
         name.append(path.filename().wstring()).append(L".").append(std::to_wstring(::GetCurrentProcessId()));
         name.append(L".").append(std::to_wstring(counter.fetch_add(1))).append(L".tmp");
         auto temporary = path.parent_path() / name;
-        WindowsHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+        WindowsHandle file(
+            ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
         if (file.valid()) return std::pair{temporary, std::move(file)};
         if (const DWORD error = ::GetLastError(); error != ERROR_FILE_EXISTS) return windows_failure(error);
     }
@@ -77,8 +78,8 @@ Result<> write_file_atomically(const fs::path& path, std::string_view bytes) {
     if (!target) return std::unexpected(target.error());
     // The new file keeps the old one's attributes (a hidden file stays hidden).
     const DWORD old = ::GetFileAttributesW(target->c_str());
-    const DWORD attributes = old != INVALID_FILE_ATTRIBUTES && (old & kept_attributes) != 0 ? old & kept_attributes
-                                                                                             : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes =
+        old != INVALID_FILE_ATTRIBUTES && (old & kept_attributes) != 0 ? old & kept_attributes : FILE_ATTRIBUTE_NORMAL;
     auto created = create_temporary_beside(*target, attributes);
     if (!created) return std::unexpected(created.error());
     auto& [temporary, file] = *created;

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/folder_access.hpp"
 #include "base/errno_text.hpp"
 #include "platform/descriptor_posix.hpp"
+#include "platform/folder_access.hpp"
 #include "platform/folder_access_posix.hpp"
 
 namespace quorvel::platform {
@@ -65,7 +65,7 @@ struct Walk {
 // A link met where a folder was asked for shows as "not a folder" (or, on the way, as a loop):
 // the name itself tells which.
 bool is_link(int folder, const std::string& name) {
-    struct stat status {};
+    struct stat status{};
     return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
@@ -156,7 +156,7 @@ Result<std::optional<Folder>> Folder::make_folders(std::string_view relative) co
 }
 
 Result<EntryType> Folder::type_of(std::string_view name) const {
-    struct stat status {};
+    struct stat status{};
     if (names_self(name)) {
         if (::fstat(fd_, &status) != 0) return errno_failure(errno);
     } else {
@@ -170,7 +170,7 @@ Result<EntryType> Folder::type_of(std::string_view name) const {
 }
 
 std::optional<FileId> Folder::file_id(std::string_view name) const {
-    struct stat status {};
+    struct stat status{};
     if (names_self(name) || !is_plain_name(name)) return std::nullopt;
     if (::fstatat(fd_, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -191,7 +191,7 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
 
     std::optional<mode_t> kept_mode;
     bool exists = false;
-    struct stat status {};
+    struct stat status{};
     if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         if (S_ISLNK(status.st_mode)) return std::nullopt;
@@ -225,8 +225,7 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return errno_failure(EEXIST);
 }
 
-FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd,
-                                 bool replaces)
+FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces)
     : folder_fd_(folder_fd),
       temporary_(std::move(temporary)),
       target_(std::move(target)),

@@ -1,7 +1,7 @@
 #include <windows.h>
-#include <winternl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <string>
@@ -92,7 +92,8 @@ struct Tag {
 std::optional<Tag> tag_of(HANDLE handle) {
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return std::nullopt;
-    const bool link = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
+    const bool link =
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
     return Tag{info.FileAttributes, link};
 }
 
@@ -118,8 +119,8 @@ Walk walk_beneath(HANDLE base, const std::vector<std::wstring>& names, bool make
         return Walk{.error = ::GetLastError()};
     WindowsHandle current(duplicate);
     for (const auto& name : names) {
-        auto opened = open_beneath(current.get(), name, folder_access, share_all, make_missing ? FILE_OPEN_IF : FILE_OPEN,
-                                   FILE_DIRECTORY_FILE);
+        auto opened = open_beneath(current.get(), name, folder_access, share_all,
+                                   make_missing ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE);
         if (opened.status == STATUS_NOT_A_DIRECTORY) {
             // A link to a file shows as "not a folder": the name itself tells which it is.
             auto itself = open_beneath(current.get(), name, FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
@@ -289,8 +290,7 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return windows_failure(ERROR_FILE_EXISTS);
 }
 
-FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd,
-                                 bool replaces)
+FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces)
     : folder_fd_(folder_fd),
       temporary_(std::move(temporary)),
       target_(std::move(target)),

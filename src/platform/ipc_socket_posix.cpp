@@ -10,13 +10,12 @@
 #include <limits>
 #include <utility>
 
-#include "platform/ipc_socket.hpp"
 #include "base/errno_text.hpp"
 #include "platform/descriptor_posix.hpp"
+#include "platform/ipc_socket.hpp"
 
 namespace quorvel::platform {
 namespace {
-
 
 // Whole milliseconds left before `deadline`, rounded up so a wait never ends just short of it.
 int milliseconds_left(IpcSocket::Deadline deadline) {
@@ -48,8 +47,8 @@ std::vector<std::string> discord_ipc_endpoints() {
     }
     bases.emplace_back("/tmp");
 
-    static constexpr const char* subfolders[] = {
-        "", "app/com.discordapp.Discord/", ".flatpak/com.discordapp.Discord/xdg-run/", "snap.discord/"};
+    static constexpr const char* subfolders[] = {"", "app/com.discordapp.Discord/",
+                                                 ".flatpak/com.discordapp.Discord/xdg-run/", "snap.discord/"};
     std::vector<std::string> endpoints;
     std::vector<std::string> seen_bases;
     for (auto base : bases) {

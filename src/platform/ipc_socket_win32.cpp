@@ -78,7 +78,8 @@ std::vector<unsigned char> user_of_process(HANDLE process) {
 // Discord's pipes, in the order its own clients try them.
 std::vector<std::string> discord_ipc_endpoints() {
     std::vector<std::string> endpoints;
-    for (int number = 0; number <= 9; ++number) endpoints.push_back("\\\\?\\pipe\\discord-ipc-" + std::to_string(number));
+    for (int number = 0; number <= 9; ++number)
+        endpoints.push_back("\\\\?\\pipe\\discord-ipc-" + std::to_string(number));
     return endpoints;
 }
 
@@ -94,9 +95,11 @@ Result<IpcSocket> IpcSocket::connect(const std::string& endpoint, Deadline deadl
         if (pipe != INVALID_HANDLE_VALUE) return IpcSocket(reinterpret_cast<std::intptr_t>(pipe));
         const DWORD error = ::GetLastError();
         // Every instance of the pipe is taken: another comes free soon, or the deadline passes.
-        if (error != ERROR_PIPE_BUSY) return fail("No se pudo conectar a " + endpoint + ": " + windows_error_text(error));
+        if (error != ERROR_PIPE_BUSY)
+            return fail("No se pudo conectar a " + endpoint + ": " + windows_error_text(error));
         if (milliseconds_left(deadline) == 0) return fail("Discord no respondió a tiempo");
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(10ms, std::chrono::milliseconds(milliseconds_left(deadline))));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::milliseconds>(10ms, std::chrono::milliseconds(milliseconds_left(deadline))));
     }
 }
 
@@ -121,9 +124,10 @@ Result<> IpcSocket::write_all(std::string_view bytes, Deadline deadline) {
     HANDLE pipe = pipe_of(handle_);
     while (!bytes.empty()) {
         const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-        auto written = overlapped_transfer(pipe, deadline, "Error al escribir en Discord: ", [&](OVERLAPPED* operation) {
-            return ::WriteFile(pipe, bytes.data(), size, nullptr, operation);
-        });
+        auto written =
+            overlapped_transfer(pipe, deadline, "Error al escribir en Discord: ", [&](OVERLAPPED* operation) {
+                return ::WriteFile(pipe, bytes.data(), size, nullptr, operation);
+            });
         if (!written) return std::unexpected(written.error());
         bytes.remove_prefix(*written);
         if (!bytes.empty() && milliseconds_left(deadline) == 0) return fail("Discord no respondió a tiempo");

@@ -18,7 +18,8 @@ bool ends_with_case_blind(std::string_view text, std::string_view ending) {
 
 Result<InstallerCommand> passive_installer_command(std::string_view package) {
     if (ends_with_case_blind(package, ".msi"))
-        return InstallerCommand{.through_msiexec = true, .parameters = "/i " + quote_windows_argument(package) + " /passive"};
+        return InstallerCommand{.through_msiexec = true,
+                                .parameters = "/i " + quote_windows_argument(package) + " /passive"};
     if (ends_with_case_blind(package, ".exe")) return InstallerCommand{.through_msiexec = false, .parameters = "/P"};
     return fail("the update package is neither an .msi nor an .exe installer: " + std::string(package));
 }

@@ -10,14 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/process.hpp"
 #include "base/errno_text.hpp"
+#include "platform/process.hpp"
 
 extern char** environ;
 
 namespace quorvel::platform {
 namespace {
-
 
 // The variables the launcher set for itself ("NAME="), which children never see.
 std::mutex launcher_only_mutex;

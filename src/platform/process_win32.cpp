@@ -142,8 +142,7 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
 
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(program_text.c_str(), command_line.data(), nullptr, nullptr, inherits, flags,
-                          environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo,
-                          &started))
+                          environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &started))
         return last_error();
     ::CloseHandle(started.hThread);
     return ChildProcess{static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(started.hProcess))};

@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/self_update.hpp"
 #include "base/errno_text.hpp"
+#include "platform/self_update.hpp"
 
 extern char** environ;
 
 namespace quorvel::platform {
 namespace {
-
 
 std::optional<std::string> non_empty_env(const char* name) {
     const char* value = std::getenv(name);
@@ -45,7 +44,8 @@ std::optional<std::filesystem::path> running_app_image() {
 }
 
 std::optional<std::filesystem::path> user_cache_dir() {
-    if (auto cache = non_empty_env("XDG_CACHE_HOME"); cache && cache->starts_with('/')) return std::filesystem::path(*cache);
+    if (auto cache = non_empty_env("XDG_CACHE_HOME"); cache && cache->starts_with('/'))
+        return std::filesystem::path(*cache);
     if (auto home = non_empty_env("HOME")) return std::filesystem::path(*home) / ".cache";
     return std::nullopt;
 }
@@ -54,7 +54,8 @@ Result<> replace_with_executable(const std::filesystem::path& replacement, const
     if (::chmod(replacement.c_str(), 0755) != 0) return fail(errno_text(errno));
     if (::rename(replacement.c_str(), target.c_str()) != 0) return fail(errno_text(errno));
     // The rename lasts only once the folder's entry is on the disk.
-    int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder =
+        ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -81,7 +82,8 @@ Result<> start_detached(const std::filesystem::path& program) {
     if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
     if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &empty);
     if (error == 0)
-        error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+        error =
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

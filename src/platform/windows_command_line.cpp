@@ -3,7 +3,8 @@
 namespace quorvel::platform {
 
 std::string quote_windows_argument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(argument);
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
     // Backslashes are literal except in a run that ends at a quote, where each pair is one
     // backslash and an odd one out escapes the quote.
     std::string quoted = "\"";

@@ -102,7 +102,8 @@ std::error_code folder_error() { return std::make_error_code(std::errc::is_a_dir
 std::error_code open_error(const std::filesystem::path& path, DWORD code) {
     if (code == ERROR_ACCESS_DENIED) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return folder_error();
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return folder_error();
     }
     return windows_error(code);
 }

@@ -1,7 +1,7 @@
 #include "presence/presence_client.hpp"
 
-#include "runtime/settings.hpp"
 #include "platform/ipc_socket.hpp"
+#include "runtime/settings.hpp"
 
 namespace quorvel::presence {
 

@@ -1,8 +1,8 @@
 #include "presence/presence_updates.hpp"
 
-#include "runtime/start_time.hpp"
 #include "presence/presence_client.hpp"
 #include "profile/current_profile.hpp"
+#include "runtime/start_time.hpp"
 
 namespace quorvel::presence {
 

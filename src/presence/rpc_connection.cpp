@@ -21,8 +21,8 @@ Result<RpcConnection> RpcConnection::open(const std::string& endpoint, const std
     if (!socket) return std::unexpected(socket.error());
     if (!socket->peer_is_current_user()) return fail("El socket " + endpoint + " pertenece a otro usuario");
     RpcConnection connection(std::move(*socket), timeout);
-    if (auto sent = connection.socket_.write_all(encode_frame(Opcode::handshake, handshake_message(client_id)),
-                                                 deadline);
+    if (auto sent =
+            connection.socket_.write_all(encode_frame(Opcode::handshake, handshake_message(client_id)), deadline);
         !sent)
         return std::unexpected(sent.error());
     auto ready = connection.await_message(is_ready_event, deadline, "Discord no confirmó la conexión");
@@ -71,18 +71,14 @@ Result<std::optional<nlohmann::json>> RpcConnection::read_frame(Deadline deadlin
     if (!message) return std::unexpected(message.error());
 
     switch (header->opcode) {
-        case Opcode::frame:
-            return std::optional(std::move(*message));
+        case Opcode::frame: return std::optional(std::move(*message));
         case Opcode::ping:
             if (auto sent = socket_.write_all(encode_frame(Opcode::pong, payload), deadline); !sent)
                 return std::unexpected(sent.error());
             return std::nullopt;
-        case Opcode::pong:
-            return std::nullopt;
-        case Opcode::close:
-            return fail(close_reason(*message));
-        case Opcode::handshake:
-            break;
+        case Opcode::pong: return std::nullopt;
+        case Opcode::close: return fail(close_reason(*message));
+        case Opcode::handshake: break;
     }
     return fail("Discord envió un saludo inesperado");
 }

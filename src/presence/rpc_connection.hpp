@@ -38,8 +38,8 @@ private:
     Deadline next_deadline() const { return std::chrono::steady_clock::now() + timeout_; }
     /// Reads frames until one is a message that `wanted` accepts; fails with `gave_up` once the
     /// frame cap is reached.
-    Result<nlohmann::json> await_message(const std::function<bool(const nlohmann::json&)>& wanted,
-                                         Deadline deadline, const char* gave_up);
+    Result<nlohmann::json> await_message(const std::function<bool(const nlohmann::json&)>& wanted, Deadline deadline,
+                                         const char* gave_up);
     /// Reads one frame: a command or event, or nothing for a ping (answered) or a pong.
     Result<std::optional<nlohmann::json>> read_frame(Deadline deadline);
 

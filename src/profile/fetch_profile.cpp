@@ -1,10 +1,10 @@
 #include "profile/fetch_profile.hpp"
 
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
-#include "runtime/settings.hpp"
 #include "profile/read_profile.hpp"
+#include "runtime/console.hpp"
+#include "runtime/settings.hpp"
 
 namespace quorvel::profile {
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "runtime/console.hpp"
-#include "runtime/current_gamekey.hpp"
-#include "runtime/main_window.hpp"
-#include "runtime/settings.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/fetch_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/store_profile.hpp"
+#include "runtime/console.hpp"
+#include "runtime/current_gamekey.hpp"
+#include "runtime/main_window.hpp"
+#include "runtime/settings.hpp"
 
 namespace quorvel::profile {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>

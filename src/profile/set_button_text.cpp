@@ -1,5 +1,5 @@
-#include "runtime/main_window.hpp"
 #include "profile/set_button_text.hpp"
+#include "runtime/main_window.hpp"
 
 namespace quorvel::profile {
 

@@ -1,7 +1,7 @@
 #include "profile/store_profile.hpp"
 
-#include "runtime/console.hpp"
 #include "profile/current_profile.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::profile {
 

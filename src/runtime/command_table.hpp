@@ -35,5 +35,4 @@ void dispatch(const CommandTable& table, std::string name, nlohmann::json args, 
 /// "invalid args `<key>` for command `<command>`: <reason>".
 Result<std::string> text_argument(const nlohmann::json& args, std::string_view command, std::string_view key);
 
-
 }  // namespace quorvel

@@ -21,8 +21,8 @@ Result<> MainWindow::Row::send(std::string_view event, std::string_view text_pay
     if (!window_) return {};
     if (failed_) return fail("failed to emit event: an earlier event of this row was refused");
     // Payloads come from the network; replace broken UTF-8 rather than fail the row.
-    auto payload = nlohmann::json(std::string(text_payload))
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto payload =
+        nlohmann::json(std::string(text_payload)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto sent = window_->emit(event, payload);
     if (!sent) {
         failed_ = true;

@@ -13,7 +13,7 @@ struct PageAsset {
     std::string_view path;       // as the web view asks for it: "/index.html"
     std::string_view mime_type;  // "text/html"
     std::span<const unsigned char> compressed;
-    std::size_t size;            // once decompressed
+    std::size_t size;  // once decompressed
 };
 
 /// The page's three files; defined in the source the build generates for each program.

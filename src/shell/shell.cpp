@@ -48,9 +48,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 // No context menu anywhere.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    return TRUE;
-}
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { end_program(); }
 
@@ -64,7 +62,8 @@ void on_destroy(GtkWidget*, gpointer events) {
 Result<> run(const Configuration& configuration) {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
-        return fail(display ? std::string("cannot open display ") + display : "cannot open display: DISPLAY is not set");
+        return fail(display ? std::string("cannot open display ") + display
+                            : "cannot open display: DISPLAY is not set");
     }
     g_set_prgname(settings::app_id().c_str());
     g_set_application_name(settings::product_name);

@@ -2,12 +2,12 @@
 
 #include <future>
 
+#include "platform/self_update.hpp"
 #include "runtime/console.hpp"
 #include "runtime/task_pool.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/window_requests.hpp"
 #include "update/self_update.hpp"
-#include "platform/self_update.hpp"
 
 namespace quorvel::shell {
 namespace {
@@ -23,8 +23,9 @@ bool ask_user(const update::UpdatePrompt& prompt) {
     auto answer = std::make_shared<std::promise<bool>>();
     auto answered = answer->get_future();
     post_to_main_loop([prompt, answer] {
-        GtkWidget* dialog = gtk_message_dialog_new(main_gtk_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                                   GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", prompt.message.c_str());
+        GtkWidget* dialog =
+            gtk_message_dialog_new(main_gtk_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                   GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", prompt.message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), prompt.title.c_str());
         gint response = gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);

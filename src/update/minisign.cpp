@@ -88,7 +88,8 @@ std::string write_signature(const Signature& signature, std::string_view untrust
     std::string bytes = signature.prehashed ? "ED" : "Ed";
     bytes.append(reinterpret_cast<const char*>(signature.key_id.data()), signature.key_id.size());
     bytes.append(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
-    std::string global(reinterpret_cast<const char*>(signature.global_signature.data()), signature.global_signature.size());
+    std::string global(reinterpret_cast<const char*>(signature.global_signature.data()),
+                       signature.global_signature.size());
     return std::string(untrusted_prefix) + std::string(untrusted_comment) + "\n" + base64::encode(bytes) + "\n" +
            std::string(trusted_prefix) + signature.trusted_comment + "\n" + base64::encode(global) + "\n";
 }
@@ -118,7 +119,8 @@ Result<std::string> signed_message(const std::filesystem::path& file, bool preha
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
     while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), std::size_t(in.gcount()));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                  std::size_t(in.gcount()));
     if (in.bad()) return fail("cannot read " + file.string());
     std::string hash(crypto_generichash_BYTES_MAX, '\0');
     crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
@@ -137,8 +139,8 @@ Result<> verify_file(const PublicKey& key, const Signature& signature, const std
     std::string global_message(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     global_message += signature.trusted_comment;
     if (crypto_sign_verify_detached(signature.global_signature.data(),
-                                    reinterpret_cast<const unsigned char*>(global_message.data()), global_message.size(),
-                                    key.key.data()) != 0)
+                                    reinterpret_cast<const unsigned char*>(global_message.data()),
+                                    global_message.size(), key.key.data()) != 0)
         return fail("bad trusted comment");
     return {};
 }

@@ -3,13 +3,13 @@
 #include <random>
 
 #include "base/base64.hpp"
-#include "runtime/console.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
-#include "runtime/settings.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/file_streams.hpp"
 #include "platform/self_update.hpp"
+#include "runtime/console.hpp"
+#include "runtime/settings.hpp"
 
 namespace quorvel::update {
 namespace {
@@ -107,7 +107,8 @@ Result<> download_package(const std::string& url, const std::filesystem::path& f
     return {};
 }
 
-Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings, const UpdateUi& ui) {
+Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings,
+                       const UpdateUi& ui) {
     // The package is downloaded beside the place it ends up in, so the last step is a rename.
     std::filesystem::path folder;
     if (settings.running_image) {
@@ -120,7 +121,8 @@ Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const Upd
     } else {
         return fail("there is no folder to download the package to");
     }
-    std::string name = settings.running_image ? settings.running_image->filename().string() : package_file_name(offer.url);
+    std::string name =
+        settings.running_image ? settings.running_image->filename().string() : package_file_name(offer.url);
     RemoveUnlessKept download{folder / ("." + name + ".part-" + unique_suffix())};
 
     if (auto fetched = download_package(offer.url, download.file); !fetched) return fetched;
@@ -156,7 +158,8 @@ void run_update_check(const UpdateSettings& settings, const UpdateUi& ui) {
         return;
     }
     if (!*offer) return;
-    auto prompt = make_update_prompt(settings.product_name, (*offer)->version, settings.current_version, (*offer)->notes);
+    auto prompt =
+        make_update_prompt(settings.product_name, (*offer)->version, settings.current_version, (*offer)->notes);
     if (!ui.ask(prompt)) return;
     if (auto installed = install_offer(**offer, *key, settings, ui); !installed)
         console::err(std::string(not_installed) + installed.error().text);

@@ -15,11 +15,11 @@
 namespace quorvel::update {
 
 struct UpdateSettings {
-    std::string manifest_url;        // "https://<content_host>/launcher/update.json"
-    std::string public_key_base64;   // base64 of a minisign public-key file; empty: no updates
+    std::string manifest_url;       // "https://<content_host>/launcher/update.json"
+    std::string public_key_base64;  // base64 of a minisign public-key file; empty: no updates
     std::string product_name;
     std::string current_version;
-    std::string platform_key;        // "linux-x86_64"
+    std::string platform_key;                              // "linux-x86_64"
     std::optional<std::filesystem::path> running_image;    // an AppImage is replaced in place
     std::optional<std::filesystem::path> download_folder;  // otherwise packages land here
 };
@@ -46,7 +46,8 @@ Result<> download_package(const std::string& url, const std::filesystem::path& f
 /// Downloads the offer's package, verifies it against `key` and installs it: an AppImage is
 /// replaced and restarted (then `end_program`), any other package goes to `open_package`. A
 /// package that fails verification is deleted, never opened or run.
-Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings, const UpdateUi& ui);
+Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings,
+                       const UpdateUi& ui);
 
 /// The whole background check: at most one prompt. A fault is one line on standard error and
 /// the launcher goes on; "no" and "no newer version" print nothing.

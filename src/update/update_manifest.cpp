@@ -84,7 +84,8 @@ Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, s
         if (!platforms->is_object()) return fail("the update manifest's `platforms` is not an object");
         auto it = platforms->find(std::string(platform_key));
         if (it == platforms->end()) return fail("the update manifest has no package for " + std::string(platform_key));
-        if (!it->is_object()) return fail("the update manifest's entry for " + std::string(platform_key) + " is not an object");
+        if (!it->is_object())
+            return fail("the update manifest's entry for " + std::string(platform_key) + " is not an object");
         entry = &*it;
     }
     auto package = read_package(*entry, std::move(offer));

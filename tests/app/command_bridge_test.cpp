@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/command_table.hpp"
-#include "support/console_capture.hpp"
 #include "app/link_rule.hpp"
+#include "runtime/command_table.hpp"
 #include "runtime/main_window.hpp"
+#include "support/console_capture.hpp"
 #include "support/recording_window.hpp"
 
 namespace quorvel::app {
@@ -46,13 +46,15 @@ protected:
 };
 
 TEST_F(Dispatch, NamesThatAreNotExactlyInTheTableAreRejectedAndRunNothing) {
-    for (std::string name : {std::string("Status"), std::string("play "), std::string(""),
-                             std::string("getpass\0", 8), std::string("DELETE"), std::string(" next")}) {
+    for (std::string name : {std::string("Status"), std::string("play "), std::string(""), std::string("getpass\0", 8),
+                             std::string("DELETE"), std::string(" next")}) {
         SCOPED_TRACE(name);
         test::ConsoleCapture capture;
         auto outcome = call(name);
         EXPECT_FALSE(outcome);
-        if (!outcome) { EXPECT_EQ(outcome.error().text, "command " + name + " not found"); }
+        if (!outcome) {
+            EXPECT_EQ(outcome.error().text, "command " + name + " not found");
+        }
         EXPECT_TRUE(capture.lines().empty());
     }
     EXPECT_EQ(calls, 0);
@@ -94,12 +96,10 @@ TEST(TextArgument, ReadsTheKeyOrGivesTheArgumentErrorText) {
         {json{{"gamekey", ""}}, ""},
         {json::object(),
          fail("invalid args `gamekey` for command `status`: command status missing required key gamekey")},
-        {json{{"gamekey", 5}},
-         fail("invalid args `gamekey` for command `status`: "
-              "[json.exception.type_error.302] type must be string, but is number")},
-        {json{{"gamekey", nullptr}},
-         fail("invalid args `gamekey` for command `status`: "
-              "[json.exception.type_error.302] type must be string, but is null")},
+        {json{{"gamekey", 5}}, fail("invalid args `gamekey` for command `status`: "
+                                    "[json.exception.type_error.302] type must be string, but is number")},
+        {json{{"gamekey", nullptr}}, fail("invalid args `gamekey` for command `status`: "
+                                          "[json.exception.type_error.302] type must be string, but is null")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -170,7 +170,8 @@ TEST_F(EventRows, RefusedSendPrintsTheFaultAndStopsTheRowOnly) {
         EXPECT_FALSE(row.send("background", "https://x/v.mp4"));
         EXPECT_FALSE(row.send("change", "Jugar"));
     }
-    EXPECT_EQ(capture.lines(), (std::vector<test::ConsoleLine>{{console::Stream::err, "failed to emit event: the window is gone"}}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<test::ConsoleLine>{{console::Stream::err, "failed to emit event: the window is gone"}}));
     EXPECT_TRUE(main_window().begin_row().send("enable", "aa"));
     EXPECT_EQ(window->events(), (std::vector{test::ev("color", "red"), test::ev("enable", "aa")}));
 }

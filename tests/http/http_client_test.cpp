@@ -58,10 +58,11 @@ TEST_F(HttpClient, SilentPeerIsGivenUp) {
 
     bool told = false;
     std::string received;
-    StreamHandlers handlers{.on_response = [&](long status, std::optional<std::uint64_t> length) {
-                                told = status == 200 && length == 100u;
-                                return true;
-                            },
+    StreamHandlers handlers{.on_response =
+                                [&](long status, std::optional<std::uint64_t> length) {
+                                    told = status == 200 && length == 100u;
+                                    return true;
+                                },
                             .on_data = [&](std::span<const char> piece) -> Result<> {
                                 received.append(piece.data(), piece.size());
                                 return {};

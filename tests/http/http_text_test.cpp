@@ -14,7 +14,11 @@ TEST(HttpText, DecodesDeclaredCharsetAndReplacesMalformedBytes) {
         {"caf\xc3\xa9", "", "caf\xc3\xa9"},
         {"caf\xe9", "text/plain; charset=ISO-8859-1", "caf\xc3\xa9"},
         {"caf\xe9", "text/plain; charset=\"latin1\"", "caf\xc3\xa9"},
-        {"a\xff" "b", "application/json", "a\xef\xbf\xbd" "b"},
+        {"a\xff"
+         "b",
+         "application/json",
+         "a\xef\xbf\xbd"
+         "b"},
         {"\xe2\x82", "", "\xef\xbf\xbd"},
         {"\x80", "text/plain; charset=windows-1252", "\xe2\x82\xac"},
         // Labels the Web names besides those, matched case-blind and trimmed, through the system's
@@ -30,7 +34,11 @@ TEST(HttpText, DecodesDeclaredCharsetAndReplacesMalformedBytes) {
         {"\xa1\xd2", "text/plain; charset=iso-8859-6", "\xef\xbf\xbd\xd8\xb2"},
         {"a\x80", "text/plain; charset=x-user-defined", "a\xef\x9e\x80"},
         {"abc", "text/plain; charset=iso-2022-kr", "\xef\xbf\xbd"},
-        {"\x00" "a", "text/plain; charset=utf-16be", "\x00" "a"},
+        {"\x00"
+         "a",
+         "text/plain; charset=utf-16be",
+         "\x00"
+         "a"},
         {"caf\xe9", "text/plain; charset=x-unknown", "caf\xef\xbf\xbd"},
     };
     for (auto& c : cases) EXPECT_EQ(decode_text(c.bytes, c.content_type), c.expected) << c.content_type;

@@ -12,7 +12,9 @@ class CleanupList : public InstallerTest {};
 
 TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
     const std::string f = folder();
-    auto removed = [&](const std::string& name) { return Line{Stream::out, "Archivo " + f + "/" + name + " eliminado con éxito."}; };
+    auto removed = [&](const std::string& name) {
+        return Line{Stream::out, "Archivo " + f + "/" + name + " eliminado con éxito."};
+    };
     auto labels = [&](std::vector<std::string> names) {
         std::vector<Line> lines;
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -32,28 +34,49 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
         std::vector<Line> printed;
         std::vector<std::string> left;  // what still exists afterwards
     } cases[] = {
-        {"five lines, the last without a line feed", {.body = "a\nb\nc\nd\ne", .content_type = "text/plain"}, abcde,
-         false, joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}), {}},
+        {"five lines, the last without a line feed",
+         {.body = "a\nb\nc\nd\ne", .content_type = "text/plain"},
+         abcde,
+         false,
+         joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}),
+         {}},
         {"carriage returns are not part of a line, lines after the fifth are ignored",
-         {.body = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", .content_type = "text/plain"}, {"a", "b", "c", "d", "e", "f"},
-         false, joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}), {"f"}},
-        {"fewer than five lines remove nothing", {.body = "a\nb\nc\nd\n", .content_type = "text/plain"}, {"a"}, false,
-         {{Stream::err, "El archivo de texto no contiene suficientes líneas."}}, {"a"}},
-        {"a missing list removes nothing", {.status = 404}, {"a"}, false,
-         {{Stream::err, "The request was not successful: 404 Not Found"}}, {"a"}},
+         {.body = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", .content_type = "text/plain"},
+         {"a", "b", "c", "d", "e", "f"},
+         false,
+         joined(labels(abcde), {removed("a"), removed("b"), removed("c"), removed("d"), removed("e")}),
+         {"f"}},
+        {"fewer than five lines remove nothing",
+         {.body = "a\nb\nc\nd\n", .content_type = "text/plain"},
+         {"a"},
+         false,
+         {{Stream::err, "El archivo de texto no contiene suficientes líneas."}},
+         {"a"}},
+        {"a missing list removes nothing",
+         {.status = 404},
+         {"a"},
+         false,
+         {{Stream::err, "The request was not successful: 404 Not Found"}},
+         {"a"}},
         {"missing files and lines that leave the folder are passed over",
-         {.body = "gone\n../outside\n/abs\nsub/x\nC:y", .content_type = "text/plain"}, {"sub/x"}, false,
+         {.body = "gone\n../outside\n/abs\nsub/x\nC:y", .content_type = "text/plain"},
+         {"sub/x"},
+         false,
          joined(labels({"gone", "../outside", "/abs", "sub/x", "C:y"}),
                 {{Stream::err, "Error al obtener información de " + f + "/gone: No such file or directory"},
                  removed("sub/x")}),
          {"sub/"}},
-        {"a folder stops the list", {.body = "a\nsub\nb\nc\nd\n", .content_type = "text/plain"}, {"a", "sub/", "b"},
+        {"a folder stops the list",
+         {.body = "a\nsub\nb\nc\nd\n", .content_type = "text/plain"},
+         {"a", "sub/", "b"},
          true,
          joined(labels({"a", "sub", "b", "c", "d"}),
                 {removed("a"), {Stream::err, "Error al eliminar " + f + "/sub: Is a directory"}}),
          {"b", "sub/"}},
-        {"an empty fifth line names the instance folder itself", {.body = "a\nb\nc\nd\n\n", .content_type = "text/plain"},
-         {}, true,
+        {"an empty fifth line names the instance folder itself",
+         {.body = "a\nb\nc\nd\n\n", .content_type = "text/plain"},
+         {},
+         true,
          joined(labels({"a", "b", "c", "d", ""}),
                 {{Stream::err, "Error al obtener información de " + f + "/a: No such file or directory"},
                  {Stream::err, "Error al obtener información de " + f + "/b: No such file or directory"},
@@ -69,8 +92,10 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
         fs::create_directories(folder());
         write_bytes(app_data / "outside", "keep");
         for (auto& name : c.present) {
-            if (name.ends_with('/')) fs::create_directories(folder() + "/" + name);
-            else write_bytes(folder() + "/" + name, "x");
+            if (name.ends_with('/'))
+                fs::create_directories(folder() + "/" + name);
+            else
+                write_bytes(folder() + "/" + name, "x");
         }
         server.route("/packs/files.txt", c.list);
         capture.clear();
@@ -96,7 +121,8 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
 
 TEST_F(CleanupList, ListBehindARedirectToHttpFailsAsSuchAndRemovesNothing) {
     write_bytes(folder() + "/a", "x");
-    server.route("/packs/files.txt", {.status = 302, .headers = {"Location: http://" + server.host() + "/packs/files.txt"}});
+    server.route("/packs/files.txt",
+                 {.status = 302, .headers = {"Location: http://" + server.host() + "/packs/files.txt"}});
 
     auto outcome = installer::apply_cleanup_list(folder(), server.base_url() + "/packs/");
     ASSERT_FALSE(outcome);
@@ -135,7 +161,8 @@ TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
 
 TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
     write_bytes(folder() + "/caf\xc3\xa9", "x");
-    server.route("/packs/files.txt", {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});
+    server.route("/packs/files.txt",
+                 {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});
     ASSERT_TRUE(installer::apply_cleanup_list(folder(), server.base_url() + "/packs/"));
     EXPECT_FALSE(fs::exists(folder() + "/caf\xc3\xa9"));
 }

@@ -43,10 +43,10 @@ TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
         window->clear();
         capture.clear();
         auto body = body_of(c.size);
-        server.route("/packs/primermod.zip", {.status = 200, .body = body, .content_type = "application/zip",
-                                              .chunked = c.chunked});
+        server.route("/packs/primermod.zip",
+                     {.status = 200, .body = body, .content_type = "application/zip", .chunked = c.chunked});
         auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/primermod.zip",
-                                        installer::InstallPath::first_install);
+                                                   installer::InstallPath::first_install);
         ASSERT_TRUE(outcome) << outcome.error().text;
         EXPECT_EQ(*outcome, installer::DownloadOutcome::archive_written);
         EXPECT_EQ(window->events(), progress_events(c.percentages));
@@ -60,7 +60,8 @@ TEST_F(DownloadArchive, ButtonCountsOneEventPerStepAndActZipHoldsTheBody) {
 
 TEST_F(DownloadArchive, UpdateAnnouncesThePreparationAgain) {
     server.route("/packs/actualizarmodpack.zip", {.status = 200, .body = "zip", .content_type = "application/zip"});
-    auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/actualizarmodpack.zip", installer::InstallPath::update);
+    auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/actualizarmodpack.zip",
+                                               installer::InstallPath::update);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(window->events(), (std::vector<RecordedEvent>{ev("change", "Preparando descarga..."),
                                                             ev("change", "Descargando Recursos... 100.00%")}));
@@ -75,10 +76,16 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
         std::vector<test::ConsoleLine> printed_after_start;
         bool archive_kept;
     } cases[] = {
-        {"404", server.base_url() + "/missing.zip", false,
-         {{console::Stream::err, "Error al descargar el archivo: 404"}}, true},
-        {"https in capitals, 404", "HTTPS://" + server.host() + "/missing.zip", false,
-         {{console::Stream::err, "Error al descargar el archivo: 404"}}, true},
+        {"404",
+         server.base_url() + "/missing.zip",
+         false,
+         {{console::Stream::err, "Error al descargar el archivo: 404"}},
+         true},
+        {"https in capitals, 404",
+         "HTTPS://" + server.host() + "/missing.zip",
+         false,
+         {{console::Stream::err, "Error al descargar el archivo: 404"}},
+         true},
         {"http", "http://localhost:" + std::to_string(server.port()) + "/primermod.zip", true, {}, true},
         {"no profile yet", "primermod.zip", true, {}, true},
         {"refused connection", refused, true, {}, true},

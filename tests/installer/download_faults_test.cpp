@@ -49,21 +49,38 @@ TEST_F(DownloadFaults, EachFaultEndsAsTheRulesSayAndTheNextPlayInstallsCleanly) 
         std::vector<std::string> error_lines;
         std::string failure = {};  // when given, the failure's exact text
     } cases[] = {
-        {"closes mid-body", {.body = half, .content_type = "application/zip", .chunked = true, .cut_chunked = true},
-         true, false, {}},
-        {"stalls after the headers", {.body = "", .content_type = "application/zip", .announced_length = length, .stall = true},
-         true, false, {}},
-        {"fewer bytes than announced", {.body = half, .content_type = "application/zip", .announced_length = length},
-         true, false, {}},
+        {"closes mid-body",
+         {.body = half, .content_type = "application/zip", .chunked = true, .cut_chunked = true},
+         true,
+         false,
+         {}},
+        {"stalls after the headers",
+         {.body = "", .content_type = "application/zip", .announced_length = length, .stall = true},
+         true,
+         false,
+         {}},
+        {"fewer bytes than announced",
+         {.body = half, .content_type = "application/zip", .announced_length = length},
+         true,
+         false,
+         {}},
         // The body is what the length announced; bytes after it are not part of the archive.
         {"more bytes than announced",
          {.body = good + std::string(5000, 'J'), .content_type = "application/zip", .announced_length = length},
-         false, true, {}},
-        {"500 after a redirect", {.status = 302, .body = "", .headers = {"Location: /moved/primermod.zip"}},
-         false, false, {"Error al descargar el archivo: 500"}},
+         false,
+         true,
+         {}},
+        {"500 after a redirect",
+         {.status = 302, .body = "", .headers = {"Location: /moved/primermod.zip"}},
+         false,
+         false,
+         {"Error al descargar el archivo: 500"}},
         {"redirect to http",
          {.status = 301, .headers = {"Location: http://" + server.host() + "/moved/primermod.zip"}},
-         true, false, {}, "redirect to http refused"},
+         true,
+         false,
+         {},
+         "redirect to http refused"},
     };
     server.route("/moved/primermod.zip", {.status = 500, .body = "broken", .content_type = "text/plain"});
 
@@ -109,9 +126,9 @@ TEST_F(DownloadFaults, ABrokenUpdateKeepsTheInstalledVersion) {
     write_zip(root / "update.zip", pack("2.0\n"));
     const std::string update = read_bytes(root / "update.zip");
     set_profile("Pack One", server.base_url() + "/packs/", "2.0");
-    server.route("/packs/actualizarmodpack.zip",
-                 {.body = update.substr(0, update.size() / 3), .content_type = "application/zip",
-                  .announced_length = static_cast<std::int64_t>(update.size())});
+    server.route("/packs/actualizarmodpack.zip", {.body = update.substr(0, update.size() / 3),
+                                                  .content_type = "application/zip",
+                                                  .announced_length = static_cast<std::int64_t>(update.size())});
 
     ASSERT_FALSE(installer::install_and_play());
     EXPECT_EQ(marker(), "1.0\n");

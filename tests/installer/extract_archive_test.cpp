@@ -186,10 +186,11 @@ const std::vector<Case> cases = {
                    {"inst/link", "../../etc/passwd"}},
          .executable = {"inst/mc.exe", "inst/owner-only"}},
     Case{.title = "an_archive_from_the_zip_tool",
-         .prepare = [](const fs::path& archive) {
-             zip_tool(archive, "-r -Z bzip2",
-                      {{"mc.exe", "#!/bin/sh\nexit 0\n"}, {"minecraft/versioncl.txt", "2.0\n"}});
-         },
+         .prepare =
+             [](const fs::path& archive) {
+                 zip_tool(archive, "-r -Z bzip2",
+                          {{"mc.exe", "#!/bin/sh\nexit 0\n"}, {"minecraft/versioncl.txt", "2.0\n"}});
+             },
          .after = {{"inst/mc.exe", "#!/bin/sh\nexit 0\n"},
                    {"inst/minecraft/", ""},
                    {"inst/minecraft/versioncl.txt", "2.0\n"}},
@@ -305,7 +306,9 @@ TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
             EXPECT_TRUE(result) << result.error().text;
         } else {
             EXPECT_FALSE(result);
-            if (!result) { EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error)); }
+            if (!result) {
+                EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
+            }
         }
         EXPECT_EQ(listing(), c.after);
         EXPECT_EQ(executables(), c.executable);

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/current_gamekey.hpp"
 #include "installer/extract_archive.hpp"
 #include "installer_fixture.hpp"
 #include "instances/list_commands.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "installer/cleanup_list.hpp"
-#include "installer/download_progress.hpp"
 #include "installer/containment_rule.hpp"
-#include "installer/relative_names.hpp"
+#include "installer/download_progress.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
+#include "installer/relative_names.hpp"
 #include "installer/version_marker.hpp"
 
 namespace quorvel::installer {
@@ -16,13 +16,28 @@ TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
         std::string relative;
         bool leaves;
     } cases[] = {
-        {"", false},          {"Pack One", false},     {"a/b\\c", false},    {"..a", false},
-        {"a..", false},       {"a/.../b", false},      {"ab:c", false},      {"1:x", false},
-        {"..", true},         {"../x", true},          {"a/../b", true},     {"a\\..\\b", true},
-        {"a/..", true},       {"/etc", true},          {"\\x", true},        {"\\\\server\\share", true},
-        {"C:", true},         {"c:x", true},           {"C:\\Windows", true},
+        {"", false},
+        {"Pack One", false},
+        {"a/b\\c", false},
+        {"..a", false},
+        {"a..", false},
+        {"a/.../b", false},
+        {"ab:c", false},
+        {"1:x", false},
+        {"..", true},
+        {"../x", true},
+        {"a/../b", true},
+        {"a\\..\\b", true},
+        {"a/..", true},
+        {"/etc", true},
+        {"\\x", true},
+        {"\\\\server\\share", true},
+        {"C:", true},
+        {"c:x", true},
+        {"C:\\Windows", true},
         // The system would see these cut short at the NUL ("..", "a"): not the name checked.
-        {std::string("..\0x", 4), true}, {std::string("a\0b", 3), true},
+        {std::string("..\0x", 4), true},
+        {std::string("a\0b", 3), true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.relative);
@@ -35,9 +50,12 @@ TEST(InstallRules, VersionMarkerEntryWhateverTheSeparators) {
         std::string name;
         bool marker;
     } cases[] = {
-        {"minecraft/versioncl.txt", true},     {"minecraft\\versioncl.txt", true},
-        {"./minecraft//versioncl.txt", true},  {"Minecraft/versioncl.txt", false},
-        {"minecraft/versioncl.txt.bak", false}, {"mods/minecraft/versioncl.txt", false},
+        {"minecraft/versioncl.txt", true},
+        {"minecraft\\versioncl.txt", true},
+        {"./minecraft//versioncl.txt", true},
+        {"Minecraft/versioncl.txt", false},
+        {"minecraft/versioncl.txt.bak", false},
+        {"mods/minecraft/versioncl.txt", false},
         {"versioncl.txt", false},
     };
     for (auto& c : cases) {
@@ -56,14 +74,9 @@ TEST(InstallRules, VersionsCompareAfterTrimmingUnicodeWhiteSpace) {
         std::string server, client;
         bool same;
     } cases[] = {
-        {" 1.2 ", "1.2\n", true},
-        {"1.2", "1.2\r\n", true},
-        {all_spaces + "1.2" + all_spaces, "1.2", true},
-        {"", "\n", true},
-        {"1.2", "1.2.0", false},
-        {"Beta", "beta", false},
-        {"1 2", "1  2", false},
-        {"1.2", "1.2\xE2\x80\x8B", false},  // zero-width space is not white space
+        {" 1.2 ", "1.2\n", true}, {"1.2", "1.2\r\n", true},          {all_spaces + "1.2" + all_spaces, "1.2", true},
+        {"", "\n", true},         {"1.2", "1.2.0", false},           {"Beta", "beta", false},
+        {"1 2", "1  2", false},   {"1.2", "1.2\xE2\x80\x8B", false},  // zero-width space is not white space
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.server + "|" + c.client);
@@ -111,10 +124,12 @@ TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
         {0, std::nullopt, {}},
         {223211, 223211, {"Descargando Recursos... 100.00%"}},
         {223212, 223212, {"Descargando Recursos... 100.00%", "Descargando Recursos... 100.00%"}},
-        {1000000, 1000000,
+        {1000000,
+         1000000,
          {"Descargando Recursos... 22.32%", "Descargando Recursos... 44.64%", "Descargando Recursos... 66.96%",
           "Descargando Recursos... 89.28%", "Descargando Recursos... 100.00%"}},
-        {1000000, std::nullopt,
+        {1000000,
+         std::nullopt,
          {"Descargando Recursos... 22.32%", "Descargando Recursos... 44.64%", "Descargando Recursos... 66.96%",
           "Descargando Recursos... 89.28%", "Descargando Recursos... 100.00%"}},
     };
@@ -122,9 +137,8 @@ TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
         SCOPED_TRACE(std::to_string(c.total) + (c.announced ? " announced" : ""));
         std::vector<std::string> texts;
         std::vector<std::size_t> sent_after_piece;
-        DownloadProgress progress([&](std::uint64_t shown, std::uint64_t total) {
-            texts.push_back(download_button_text(shown, total));
-        });
+        DownloadProgress progress(
+            [&](std::uint64_t shown, std::uint64_t total) { texts.push_back(download_button_text(shown, total)); });
         if (c.announced) progress.expect(*c.announced);
         // Uneven pieces: a step is reported as soon as its bytes are in, never before.
         std::uint64_t received = 0;

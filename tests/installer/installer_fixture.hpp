@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.hpp"
-#include "support/console_capture.hpp"
-#include "runtime/main_window.hpp"
-#include "support/content_host.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
+#include "runtime/console.hpp"
+#include "runtime/main_window.hpp"
+#include "support/console_capture.hpp"
+#include "support/content_host.hpp"
 #include "support/fake_discord.hpp"
 #include "support/https_server.hpp"
-#include "support/trusted_client.hpp"
 #include "support/recording_window.hpp"
+#include "support/trusted_client.hpp"
 #include "support/zip_builder.hpp"
 
 namespace quorvel::test {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <thread>
 
-#include "runtime/current_gamekey.hpp"
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
+#include "runtime/current_gamekey.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -86,9 +86,7 @@ protected:
     }
 
     /// "Play" to the web line: how every run that gets past the containment rule begins.
-    Lines opening() const {
-        return {out("Play"), out("start"), out("Carpeta de destino: " + folder()), out(web())};
-    }
+    Lines opening() const { return {out("Play"), out("start"), out("Carpeta de destino: " + folder()), out(web())}; }
 
     /// The lines from the extraction message to the end of a run whose game exits with `status`.
     Lines launched(const std::string& status, bool jugando_first) const {
@@ -97,8 +95,9 @@ protected:
         if (jugando_first) lines.push_back(event("change", "Jugando"));
         lines.push_back(out("La aplicación se ha iniciado."));
         if (!jugando_first) lines.push_back(event("change", "Jugando"));
-        return lines + Lines{out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(" + status + "))"),
-                             out("Sip")};
+        return lines +
+               Lines{out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(" + status + "))"),
+                     out("Sip")};
     }
 
     static std::vector<ZipEntry> pack(const std::string& version, const std::string& game,
@@ -132,12 +131,14 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
     auto result = play_seen_by_discord(presence_states);
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, nlohmann::json(success_value));
-    Lines expected =
-              opening() + Lines{out(""), out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
-                                out("Instalando en: " + folder()),
-                                event("change", "Descargando Recursos... 100.00%"),
-                                out("Archivo descargado como: " + folder() + "/act.zip")} +
-                  launched("0", true);
+    Lines expected = opening() +
+                     Lines{out(""),
+                           out("Instalando Primer Modpack"),
+                           event("change", "Preparando descarga..."),
+                           out("Instalando en: " + folder()),
+                           event("change", "Descargando Recursos... 100.00%"),
+                           out("Archivo descargado como: " + folder() + "/act.zip")} +
+                     launched("0", true);
     EXPECT_EQ(capture.lines(), expected);
     // One argument, blanks and all.
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
@@ -152,30 +153,39 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
 
 TEST_F(PlayCommand, NewServerVersionCleansUpThenInstallsTheUpdate) {
     install_earlier("1.0\n", game_script(0));
-    for (auto name : {"old1.jar", "old2.jar", "old3.jar", "kept.jar"}) write_bytes(folder() + "/minecraft/mods/" + name, "old");
+    for (auto name : {"old1.jar", "old2.jar", "old3.jar", "kept.jar"})
+        write_bytes(folder() + "/minecraft/mods/" + name, "old");
     set_profile("Pack One", web(), "1.1");
     server.route("/packs/files.txt", {.body = "minecraft/mods/old1.jar\r\nminecraft/mods/old2.jar\r\n"
                                               "minecraft/gone.jar\r\nminecraft\\mods\\old3.jar\r\n../../escape\r\n",
                                       .content_type = "text/plain"});
-    serve_zip("/packs/actualizarmodpack.zip", pack("1.1", game_script(0), {{.name = "minecraft/mods/new.jar", .data = "N"}}));
+    serve_zip("/packs/actualizarmodpack.zip",
+              pack("1.1", game_script(0), {{.name = "minecraft/mods/new.jar", .data = "N"}}));
 
     auto result = play();
     ASSERT_TRUE(result) << result.error().text;
     const std::string f = folder();
     Lines expected =
-              opening() +
-                  Lines{out(""), out("Modpack Server: 1.1"), out("Modpack Client: 1.0\n"), out("Updating..."),
-                        out("file01: " + f + "/minecraft/mods/old1.jar"), out("file02: " + f + "/minecraft/mods/old2.jar"),
-                        out("file03: " + f + "/minecraft/gone.jar"), out("file04: " + f + "/minecraft\\mods\\old3.jar"),
-                        out("file05: " + f + "/../../escape"),
-                        out("Archivo " + f + "/minecraft/mods/old1.jar eliminado con éxito."),
-                        out("Archivo " + f + "/minecraft/mods/old2.jar eliminado con éxito."),
-                        err("Error al obtener información de " + f + "/minecraft/gone.jar: No such file or directory"),
-                        out("Archivo " + f + "/minecraft\\mods\\old3.jar eliminado con éxito."),
-                        event("change", "Preparando descarga..."), event("change", "Preparando descarga..."),
-                        out("Instalando en: " + f), event("change", "Descargando Recursos... 100.00%"),
-                        out("Archivo descargado como: " + f + "/act.zip")} +
-                  launched("0", false);
+        opening() +
+        Lines{out(""),
+              out("Modpack Server: 1.1"),
+              out("Modpack Client: 1.0\n"),
+              out("Updating..."),
+              out("file01: " + f + "/minecraft/mods/old1.jar"),
+              out("file02: " + f + "/minecraft/mods/old2.jar"),
+              out("file03: " + f + "/minecraft/gone.jar"),
+              out("file04: " + f + "/minecraft\\mods\\old3.jar"),
+              out("file05: " + f + "/../../escape"),
+              out("Archivo " + f + "/minecraft/mods/old1.jar eliminado con éxito."),
+              out("Archivo " + f + "/minecraft/mods/old2.jar eliminado con éxito."),
+              err("Error al obtener información de " + f + "/minecraft/gone.jar: No such file or directory"),
+              out("Archivo " + f + "/minecraft\\mods\\old3.jar eliminado con éxito."),
+              event("change", "Preparando descarga..."),
+              event("change", "Preparando descarga..."),
+              out("Instalando en: " + f),
+              event("change", "Descargando Recursos... 100.00%"),
+              out("Archivo descargado como: " + f + "/act.zip")} +
+        launched("0", false);
     EXPECT_EQ(capture.lines(), expected);
     std::vector<std::string> mods;
     for (auto& entry : fs::directory_iterator(f + "/minecraft/mods")) mods.push_back(entry.path().filename());
@@ -193,10 +203,13 @@ TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, nlohmann::json(success_value));
     Lines expected =
-              opening() + Lines{out(""), out("Modpack Server:  1.2 "), out("Modpack Client: 1.2\n"), out("Updated."),
-                                out("La aplicación se ha iniciado."),
-                                out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(1))"),
-                                out("Sip")};
+        opening() + Lines{out(""),
+                          out("Modpack Server:  1.2 "),
+                          out("Modpack Client: 1.2\n"),
+                          out("Updated."),
+                          out("La aplicación se ha iniciado."),
+                          out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(1))"),
+                          out("Sip")};
     EXPECT_EQ(capture.lines(), expected);
     EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
     EXPECT_EQ(presence_states, played);
@@ -233,7 +246,10 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
              unsetenv("HOME");
          },
          std::nullopt,
-         [] { return Lines{out("Play"), out("start"), err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")}; }},
+         [] {
+             return Lines{out("Play"), out("start"),
+                          err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")};
+         }},
         {"empty APPDATA is no folder (never the root of the file system)",
          [] {
              setenv("APPDATA", "", 1);
@@ -241,7 +257,10 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
              unsetenv("HOME");
          },
          std::nullopt,
-         [] { return Lines{out("Play"), out("start"), err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")}; }},
+         [] {
+             return Lines{out("Play"), out("start"),
+                          err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")};
+         }},
         {"instance of two dots", [] { set_profile("..", "https://x/", "1"); },
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ..",
          [] { return Lines{out("Play"), out("start")}; }},
@@ -252,8 +271,7 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: C:game",
          [] { return Lines{out("Play"), out("start")}; }},
         {"instance folder cannot be made", [this] { write_bytes(app_data / ".ProyectByQuorvelLauncher", "a file"); },
-         "Not a directory",
-         [this] { return opening() + Lines{err("Error creating folder: Not a directory")}; }},
+         "Not a directory", [this] { return opening() + Lines{err("Error creating folder: Not a directory")}; }},
         {"marker that is not UTF-8", [this] { install_earlier("1.\xff", game_script(0)); }, std::nullopt,
          [this] {
              return opening() + Lines{out(""), out("Modpack Server: 1.0"),
@@ -262,8 +280,11 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
         {"marker that is a folder, archive not on the server",
          [this] { fs::create_directories(folder() + "/minecraft/versioncl.txt"); }, std::nullopt,
          [this] {
-             return opening() + Lines{out(""), out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
-                                      out("Instalando en: " + folder()), err("Error al descargar el archivo: 404"),
+             return opening() + Lines{out(""),
+                                      out("Instalando Primer Modpack"),
+                                      event("change", "Preparando descarga..."),
+                                      out("Instalando en: " + folder()),
+                                      err("Error al descargar el archivo: 404"),
                                       out("Sip")};
          }},
         {"archive address over http",
@@ -271,9 +292,13 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
          "La dirección de descarga no usa https: http://localhost:" + std::to_string(server.port()) +
              "/packs/primermod.zip",
          [this] {
-             return Lines{out("Play"), out("start"), out("Carpeta de destino: " + folder()),
-                          out("http://localhost:" + std::to_string(server.port()) + "/packs/"), out(""),
-                          out("Instalando Primer Modpack"), event("change", "Preparando descarga..."),
+             return Lines{out("Play"),
+                          out("start"),
+                          out("Carpeta de destino: " + folder()),
+                          out("http://localhost:" + std::to_string(server.port()) + "/packs/"),
+                          out(""),
+                          out("Instalando Primer Modpack"),
+                          event("change", "Preparando descarga..."),
                           out("Instalando en: " + folder())};
          }},
     };
@@ -314,9 +339,12 @@ TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
         std::vector<ZipEntry> archive;
         std::string failure;
     } cases[] = {
-        {"no mc.exe", {{.name = "minecraft/", .unix_mode = 040755}, {.name = "minecraft/versioncl.txt", .data = "1"}},
+        {"no mc.exe",
+         {{.name = "minecraft/", .unix_mode = 040755}, {.name = "minecraft/versioncl.txt", .data = "1"}},
          "No such file or directory"},
-        {"mc.exe not executable", {{.name = "mc.exe", .data = game_script(0), .unix_mode = 0100644}}, "Permission denied"},
+        {"mc.exe not executable",
+         {{.name = "mc.exe", .data = game_script(0), .unix_mode = 0100644}},
+         "Permission denied"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +376,8 @@ TEST_F(PlayCommand, GameEndedBySignalIsLoggedAsSuch) {
 
 TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
     // The game waits until the test lets it go.
-    install_earlier("1.0", game_script(0, "touch \"$here/running\"\nwhile [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
+    install_earlier("1.0",
+                    game_script(0, "touch \"$here/running\"\nwhile [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
     Result<nlohmann::json> first;
     std::thread running([&] { first = play(); });
     while (!fs::exists(folder() + "/running")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -372,19 +401,23 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
     current_gamekey().set("nuevo");
     server.route("/launchs/nuevo.json",
                  {.body = R"({"launcher":{"color":"red","instance":"New Pack","presence":"p","background":"b"},)"
-                          R"("modpack":{"version":"2.0","web":")" + new_web + R"(","large_image":"l","small_image":"s"},)"
+                          R"("modpack":{"version":"2.0","web":")" +
+                          new_web +
+                          R"(","large_image":"l","small_image":"s"},)"
                           R"("button":{"mode":true,"text":""}})"});
 
     // The load stores its members one at a time; it is held half way, after `instance`.
     std::optional<Slot<std::string>::Held> version_held(profile::current_profile().version.hold());
     std::thread load([] { (void)profile::load_profile(); });
-    while (profile::current_profile().instance.get() != "New Pack") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (profile::current_profile().instance.get() != "New Pack")
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::atomic<bool> played{false};
     std::thread run([&] {
         (void)play();
         played = true;
     });
-    while (!played && profile::profile_load_order().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && profile::profile_load_order().waiting() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/console.hpp"
 #include "installer/progress_bar.hpp"
+#include "runtime/console.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -37,7 +37,8 @@ public:
         ::ioctl(slave_, TIOCSWINSZ, &size);
         reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) written_.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+                written_.append(buffer, static_cast<std::size_t>(n));
         });
         std::fflush(stdout);
         std::fflush(stderr);
@@ -74,8 +75,8 @@ TEST(ProgressBarOnATerminal, LinesFromAnotherThreadNeverLandInsideABarRow) {
     });
     for (int i = 0; i < count; ++i) {
         installer::ProgressBar bar(100);
-        bar.set_position(50);          // the first redraw of a bar is never held back
-        if (i % 2) bar.finish();       // else the bar ends unfinished, as a broken download's does
+        bar.set_position(50);     // the first redraw of a bar is never held back
+        if (i % 2) bar.finish();  // else the bar ends unfinished, as a broken download's does
     }
     lines.join();
     const std::string text = terminal.text();

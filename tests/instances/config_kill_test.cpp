@@ -21,10 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/main_window.hpp"
-#include "support/content_host.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
+#include "runtime/main_window.hpp"
+#include "support/content_host.hpp"
 #include "support/trusted_client.hpp"
 
 namespace quorvel::instances {
@@ -171,8 +171,8 @@ TEST_F(ConfigUnderKill, AKilledCommandLeavesTheListFromBeforeOrAfterIt) {
         ASSERT_TRUE(loaded) << loaded.error().text;
         ASSERT_TRUE(loaded->has_value());
         const auto& found = **loaded;
-        ASSERT_TRUE(found == list || found == after) << "found " << found.dump() << "\nbefore " << list.dump()
-                                                     << "\nafter " << after.dump();
+        ASSERT_TRUE(found == list || found == after)
+            << "found " << found.dump() << "\nbefore " << list.dump() << "\nafter " << after.dump();
         EXPECT_EQ(file_bytes(), config_text(found));
         if (found == after && after != list) ++interrupted_writes;
         list = found;

@@ -28,7 +28,9 @@ TEST_F(InstanceList, WithoutADocumentsFolderEveryCommandFailsAfterItsStartLine) 
         capture.clear();
         auto result = run(c.command, {{"gamekey", "a"}});
         EXPECT_FALSE(result);
-        if (!result) { EXPECT_EQ(result.error().text, "No document directory found"); }
+        if (!result) {
+            EXPECT_EQ(result.error().text, "No document directory found");
+        }
         EXPECT_EQ(capture.out_lines(), c.lines);
         EXPECT_EQ(current_gamekey().get(), "kept");
     }
@@ -51,7 +53,9 @@ TEST_F(InstanceList, AFailedWriteLeavesTheKeyAndLoadsNothing) {
         capture.clear();
         auto result = run(command, {{"gamekey", "a"}});
         EXPECT_FALSE(result);
-        if (!result) { EXPECT_EQ(result.error().text, "Not a directory"); }
+        if (!result) {
+            EXPECT_EQ(result.error().text, "Not a directory");
+        }
         EXPECT_EQ(capture.out_lines().size(), 1u);
         EXPECT_EQ(current_gamekey().get(), "kept");
     }

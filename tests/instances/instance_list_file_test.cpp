@@ -84,8 +84,9 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
     std::vector<char*> environment{variable.data()};
     for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
     environment.push_back(nullptr);
-    std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
-                         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string filter =
+        "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
     char program[] = "/proc/self/exe";
     char* arguments[] = {program, filter.data(), nullptr};
     posix_spawn_file_actions_t quiet;
@@ -96,7 +97,8 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
     posix_spawn_file_actions_destroy(&quiet);
     ASSERT_EQ(spawned, 0);
     // Start together: the other launcher needs a moment to set up its own content server.
-    for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_EQ(add_keys("this"), 0);
     int status = 0;

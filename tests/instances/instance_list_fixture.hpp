@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/console_capture.hpp"
+#include "instances/list_commands.hpp"
 #include "runtime/current_gamekey.hpp"
 #include "runtime/main_window.hpp"
+#include "support/console_capture.hpp"
 #include "support/content_host.hpp"
-#include "instances/list_commands.hpp"
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
 

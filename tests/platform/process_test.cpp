@@ -63,8 +63,8 @@ TEST_F(StartProcess, ChildStartsWithDefaultSignalsNoneBlockedWhateverTheLauncher
     // As a launcher has it: SIGPIPE ignored by its libraries, HUP and INT when started in the
     // background, and signals blocked on the thread that starts the game.
     const int ignored[] = {SIGPIPE, SIGHUP, SIGINT};
-    struct sigaction previous[3] {};
-    struct sigaction ignore {};
+    struct sigaction previous[3]{};
+    struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     for (int i = 0; i < 3; ++i) sigaction(ignored[i], &ignore, &previous[i]);
     sigset_t blocked;

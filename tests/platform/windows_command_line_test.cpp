@@ -16,12 +16,14 @@ TEST(WindowsCommandLine, EachArgumentReadsBackAsOneArgumentExactlyAsGiven) {
         const char* written;
     };
     const Row rows[] = {
-        {R"(--workDir=C:\Users\Ana\AppData\Roaming\Pack\minecraft)", R"(--workDir=C:\Users\Ana\AppData\Roaming\Pack\minecraft)"},
+        {R"(--workDir=C:\Users\Ana\AppData\Roaming\Pack\minecraft)",
+         R"(--workDir=C:\Users\Ana\AppData\Roaming\Pack\minecraft)"},
         {R"(--workDir=C:\Mis Juegos\Pack Uno\minecraft)", R"("--workDir=C:\Mis Juegos\Pack Uno\minecraft")"},
-        {"--workDir=C:\\Users\\Núñez\\Ñandú 日本語\\minecraft", "\"--workDir=C:\\Users\\Núñez\\Ñandú 日本語\\minecraft\""},
+        {"--workDir=C:\\Users\\Núñez\\Ñandú 日本語\\minecraft",
+         "\"--workDir=C:\\Users\\Núñez\\Ñandú 日本語\\minecraft\""},
         {"--workDir=C:\\Ñandú\\minecraft", "--workDir=C:\\Ñandú\\minecraft"},  // letters alone need no quotes
         {R"(--workDir=C:\Mis Juegos\)", R"("--workDir=C:\Mis Juegos\\")"},     // the closing quote stays a quote
-        {R"(--workDir=C:\Juegos\\)", R"(--workDir=C:\Juegos\\)"},               // unquoted: backslashes are literal
+        {R"(--workDir=C:\Juegos\\)", R"(--workDir=C:\Juegos\\)"},              // unquoted: backslashes are literal
         {R"(--workDir=C:\el "mejor" pack)", R"("--workDir=C:\el \"mejor\" pack")"},
         {R"(a"b)", R"("a\"b")"},
         {R"(a\"b)", R"("a\\\"b")"},

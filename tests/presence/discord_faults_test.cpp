@@ -45,7 +45,8 @@ bool latest_shown_becomes(const test::FakeDiscord& discord, const std::string& s
 
 TEST(DiscordFaults, UpdatesNeverWaitOnABrokenDiscordAndTheLatestArrivesOnceItBehaves) {
     const Activity idle{.state = "Esperando En El Launcher...", .start = 1700000000, .large_image = "logo"};
-    const Activity playing{.state = "Jugando a 'Pack'", .start = 1700000000, .large_image = "big", .small_image = "small"};
+    const Activity playing{
+        .state = "Jugando a 'Pack'", .start = 1700000000, .large_image = "big", .small_image = "small"};
     struct Case {
         const char* name;
         std::string handshake_answer;
@@ -62,8 +63,8 @@ TEST(DiscordFaults, UpdatesNeverWaitOnABrokenDiscordAndTheLatestArrivesOnceItBeh
         const long peak_before = peak_resident_kib();
         {
             // The limits the launcher runs with; only the endpoint is the test's.
-            PresenceClient client({.application_id = "1234567890123456789",
-                                   .endpoints = {(folder.path / "discord-ipc-0").string()}});
+            PresenceClient client(
+                {.application_id = "1234567890123456789", .endpoints = {(folder.path / "discord-ipc-0").string()}});
             client.enable();
             // Start-up's idle update, then a game's two: each hands its activity over and returns,
             // whatever the worker is going through with the broken peer.

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 using test::FakeDiscordPipe;
 
 constexpr const char* app_id = "1234567890123456789";
-const Activity playing{.state = "Jugando a 'Pack ñ'", .start = 1700000000, .large_image = "big", .small_image = "small"};
+const Activity playing{
+    .state = "Jugando a 'Pack ñ'", .start = 1700000000, .large_image = "big", .small_image = "small"};
 
 TEST(DiscordPipe, TheClientLooksForDiscordsTenPipesInOrder) {
     const auto endpoints = platform::discord_ipc_endpoints();
@@ -59,7 +60,8 @@ TEST(DiscordPipe, ADroppedPipeIsReconnectedAndGetsTheLatestActivity) {
     discord.drop_client();
     const Activity idle{.state = "Esperando En El Launcher...", .start = 1700000000, .large_image = "small"};
     ASSERT_TRUE(client.set_activity(idle));
-    auto again = discord.wait_for_frames(1, [](const test::ReceivedFrame& f) { return f.connection == 2 && f.opcode == 1; });
+    auto again =
+        discord.wait_for_frames(1, [](const test::ReceivedFrame& f) { return f.connection == 2 && f.opcode == 1; });
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].body["args"]["activity"]["state"], idle.state);
 }

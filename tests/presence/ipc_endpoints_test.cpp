@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "support/fake_discord.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_client.hpp"
+#include "support/fake_discord.hpp"
 
 namespace quorvel::presence {
 namespace {

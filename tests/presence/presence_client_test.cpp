@@ -13,9 +13,9 @@
 #include <memory>
 #include <thread>
 
-#include "support/fake_discord.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/rpc_messages.hpp"
+#include "support/fake_discord.hpp"
 
 namespace quorvel::presence {
 namespace {
@@ -26,10 +26,9 @@ using test::ReceivedFrame;
 
 constexpr const char* app_id = "1234567890123456789";
 
-const Activity waiting{.state = "Esperando En El Launcher...", .start = 1700000000, .large_image = "logo",
-                       .small_image = std::nullopt};
-const Activity playing{.state = "Jugando a 'Pack'", .start = 1700000000, .large_image = "big",
-                       .small_image = "small"};
+const Activity waiting{
+    .state = "Esperando En El Launcher...", .start = 1700000000, .large_image = "logo", .small_image = std::nullopt};
+const Activity playing{.state = "Jugando a 'Pack'", .start = 1700000000, .large_image = "big", .small_image = "small"};
 
 nlohmann::json as_json(const Activity& activity) { return nlohmann::json::parse(activity_json(activity).dump()); }
 
@@ -195,11 +194,11 @@ TEST_F(PresenceClientTest, APeerThatStallsTheHandshakeIsGivenUpForTheNextEndpoin
         FakeDiscord stalling(folder.path / "discord-ipc-0");
         stalling.answer_next_handshake_with(c.answer, c.pace);
         FakeDiscord discord(folder.path / "discord-ipc-1");
-        PresenceClient client({.application_id = app_id,
-                               .endpoints = {(folder.path / "discord-ipc-0").string(),
-                                             (folder.path / "discord-ipc-1").string()},
-                               .check_interval = 20ms,
-                               .io_timeout = 500ms});
+        PresenceClient client(
+            {.application_id = app_id,
+             .endpoints = {(folder.path / "discord-ipc-0").string(), (folder.path / "discord-ipc-1").string()},
+             .check_interval = 20ms,
+             .io_timeout = 500ms});
         client.enable();
         ASSERT_TRUE(client.set_activity(waiting));
         ASSERT_EQ(discord.wait_for_activities(1).size(), 1u);

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "support/console_capture.hpp"
-#include "runtime/settings.hpp"
-#include "runtime/start_time.hpp"
-#include "support/fake_discord.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/start_time.hpp"
+#include "support/console_capture.hpp"
+#include "support/fake_discord.hpp"
 
 namespace quorvel::presence {
 namespace {
@@ -50,8 +50,8 @@ TEST(PresenceUpdates, IdleAndPlayingShowTheProfileCountingFromTheLauncherStart) 
     };
     EXPECT_EQ(activities[0], expected("Esperando En El Launcher...", {{"large_image", ""}}));
     EXPECT_EQ(activities[1], expected("Jugando a ''", {{"large_image", ""}, {"small_image", ""}}));
-    EXPECT_EQ(activities[2], expected("Jugando a 'Cleo's Pack'",
-                                      {{"large_image", "pack_large"}, {"small_image", "pack_small"}}));
+    EXPECT_EQ(activities[2],
+              expected("Jugando a 'Cleo's Pack'", {{"large_image", "pack_large"}, {"small_image", "pack_small"}}));
     EXPECT_EQ(activities[3], expected("Esperando En El Launcher...", {{"large_image", "pack_small"}}));
     EXPECT_TRUE(capture.lines().empty());
 }

@@ -7,16 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/console_capture.hpp"
-#include "runtime/current_gamekey.hpp"
-#include "support/content_host.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "profile/store_profile.hpp"
+#include "runtime/current_gamekey.hpp"
+#include "support/console_capture.hpp"
+#include "support/content_host.hpp"
 #include "support/https_server.hpp"
-#include "support/trusted_client.hpp"
 #include "support/recording_window.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::test {
 void PrintTo(const RecordedEvent& e, std::ostream* os) { *os << e.name << " " << e.payload_json; }
@@ -26,9 +26,8 @@ namespace quorvel::profile {
 
 void PrintTo(const MyData& p, std::ostream* os) {
     *os << "{" << p.launcher.color << ", " << p.launcher.instance << ", " << p.launcher.presence << ", "
-        << p.launcher.background << " | " << p.modpack.version << ", " << p.modpack.web << ", "
-        << p.modpack.large_image << ", " << p.modpack.small_image << " | " << p.button.mode << ", " << p.button.text
-        << "}";
+        << p.launcher.background << " | " << p.modpack.version << ", " << p.modpack.web << ", " << p.modpack.large_image
+        << ", " << p.modpack.small_image << " | " << p.button.mode << ", " << p.button.text << "}";
 }
 
 namespace {
@@ -48,10 +47,14 @@ const MyData closed{{"rgb(1, 2, 3)", "Closed", "Closed", "https://cdn/c.mp4"},
 std::string profile_json(const MyData& p) {
     nlohmann::json doc = {
         {"launcher",
-         {{"color", p.launcher.color}, {"instance", p.launcher.instance}, {"presence", p.launcher.presence},
+         {{"color", p.launcher.color},
+          {"instance", p.launcher.instance},
+          {"presence", p.launcher.presence},
           {"background", p.launcher.background}}},
         {"modpack",
-         {{"version", p.modpack.version}, {"web", p.modpack.web}, {"large_image", p.modpack.large_image},
+         {{"version", p.modpack.version},
+          {"web", p.modpack.web},
+          {"large_image", p.modpack.large_image},
           {"small_image", p.modpack.small_image}}},
         {"button", {{"mode", p.button.mode}, {"text", p.button.text}}},
     };
@@ -66,11 +69,16 @@ MyData slots() {
 }
 
 Lines stored_lines(const MyData& p) {
-    return {"Launcher Color: " + p.launcher.color,          "Launcher Instance: " + p.launcher.instance,
-            "Launcher Presence: " + p.launcher.presence,    "Launcher Background: " + p.launcher.background,
-            "Modpack Version: " + p.modpack.version,        "Modpack Web: " + p.modpack.web,
-            "Modpack Large Image: " + p.modpack.large_image, "Modpack Small Image: " + p.modpack.small_image,
-            std::string("Button Mode: ") + (p.button.mode ? "true" : "false"), "Button Text: " + p.button.text};
+    return {"Launcher Color: " + p.launcher.color,
+            "Launcher Instance: " + p.launcher.instance,
+            "Launcher Presence: " + p.launcher.presence,
+            "Launcher Background: " + p.launcher.background,
+            "Modpack Version: " + p.modpack.version,
+            "Modpack Web: " + p.modpack.web,
+            "Modpack Large Image: " + p.modpack.large_image,
+            "Modpack Small Image: " + p.modpack.small_image,
+            std::string("Button Mode: ") + (p.button.mode ? "true" : "false"),
+            "Button Text: " + p.button.text};
 }
 
 Events yep_row(const MyData& p) {
@@ -142,29 +150,71 @@ TEST_F(LoadProfile, ThemesThePageFromTheServersAnswer) {
          stored_lines(playable) + Lines{"-----> Aqui incia yep."}, yep_row(playable), playable},
         {"mode false", "default", test::Route{200, profile_json(closed)}, "",
          stored_lines(closed) + Lines{"-----> Aqui incia yep."}, yep_row(closed), closed},
-        {"latin-1 body with its charset",
-         "l1", test::Route{200, latin1_body, "application/json; charset=ISO-8859-1"}, "",
-         stored_lines(closed) + Lines{"-----> Aqui incia yep."}, yep_row(closed), closed},
-        {"key kept inside one path segment", "a b/../c?d#", test::Route{200, profile_json(playable)}, "",
-         stored_lines(playable) + Lines{"-----> Aqui incia yep."}, yep_row(playable), playable, {},
+        {"latin-1 body with its charset", "l1", test::Route{200, latin1_body, "application/json; charset=ISO-8859-1"},
+         "", stored_lines(closed) + Lines{"-----> Aqui incia yep."}, yep_row(closed), closed},
+        {"key kept inside one path segment",
+         "a b/../c?d#",
+         test::Route{200, profile_json(playable)},
+         "",
+         stored_lines(playable) + Lines{"-----> Aqui incia yep."},
+         yep_row(playable),
+         playable,
+         {},
          "/launchs/a%20b%2F..%2Fc%3Fd%23.json"},
-        {"404", "none", std::nullopt, "", {"-----> Aqui incia nope.", "Sin instancia"}, nope_row(server.host()),
+        {"404",
+         "none",
+         std::nullopt,
+         "",
+         {"-----> Aqui incia nope.", "Sin instancia"},
+         nope_row(server.host()),
          previous},
-        {"500", "err", test::Route{500, "{}"}, "", {"-----> Aqui incia nope.", "Sin instancia"},
-         nope_row(server.host()), previous},
-        {"refused connection", "k", std::nullopt, "127.0.0.1:" + std::to_string(closed_port()),
-         {"-----> Aqui incia nope.", "Sin instancia"}, {}, previous},
-        {"unknown host", "k", std::nullopt, "nonexistent.invalid", {"-----> Aqui incia nope.", "Sin instancia"},
-         nope_row("nonexistent.invalid"), previous},
+        {"500",
+         "err",
+         test::Route{500, "{}"},
+         "",
+         {"-----> Aqui incia nope.", "Sin instancia"},
+         nope_row(server.host()),
+         previous},
+        {"refused connection",
+         "k",
+         std::nullopt,
+         "127.0.0.1:" + std::to_string(closed_port()),
+         {"-----> Aqui incia nope.", "Sin instancia"},
+         {},
+         previous},
+        {"unknown host",
+         "k",
+         std::nullopt,
+         "nonexistent.invalid",
+         {"-----> Aqui incia nope.", "Sin instancia"},
+         nope_row("nonexistent.invalid"),
+         previous},
         {"empty body", "empty", test::Route{200, ""}, "", {}, {}, previous, "line 1, column 1"},
-        {"document without mode", "nomode", test::Route{200, missing_mode}, "", {}, {}, previous,
+        {"document without mode",
+         "nomode",
+         test::Route{200, missing_mode},
+         "",
+         {},
+         {},
+         previous,
          "missing member `mode` in `button`"},
-        {"broken-off body", "short", test::Route{.status = 200, .body = "{", .announced_length = 50}, "", {}, {},
-         previous, ""},
+        {"broken-off body",
+         "short",
+         test::Route{.status = 200, .body = "{", .announced_length = 50},
+         "",
+         {},
+         {},
+         previous,
+         ""},
         // A redirect away from https is said as such, not shown as a key without a profile.
-        {"redirect to http", "redir",
-         test::Route{.status = 301, .headers = {"Location: http://" + server.host() + "/launchs/redir.json"}}, "", {},
-         {}, previous, "redirect to http refused"},
+        {"redirect to http",
+         "redir",
+         test::Route{.status = 301, .headers = {"Location: http://" + server.host() + "/launchs/redir.json"}},
+         "",
+         {},
+         {},
+         previous,
+         "redirect to http refused"},
     };
     cases[6].events = nope_row(cases[6].host);
 

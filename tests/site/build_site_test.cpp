@@ -70,14 +70,10 @@ TEST_F(BuildSite, FirstVersionHoldsTheWholeTreeWithFoldersFirstAndTheMarkerLast)
     ASSERT_TRUE(build()) << build().error().text;
 
     const std::vector<Entry> expected{
-        {"mc.exe", game(), true},
-        {"minecraft/", "", false},
-        {"minecraft/mods/", "", false},
-        {"minecraft/mods/a.jar", "A", false},
-        {"minecraft/saves/", "", false},
-        {"minecraft/saves/.keep", "", false},
-        {"readme.txt", "hi", false},
-        {"minecraft/versioncl.txt", "1.0", false},
+        {"mc.exe", game(), true},        {"minecraft/", "", false},
+        {"minecraft/mods/", "", false},  {"minecraft/mods/a.jar", "A", false},
+        {"minecraft/saves/", "", false}, {"minecraft/saves/.keep", "", false},
+        {"readme.txt", "hi", false},     {"minecraft/versioncl.txt", "1.0", false},
     };
     EXPECT_EQ(entries_of(version_out("1.0") / "primermod.zip"), expected);
     // With no earlier version listed, the update carries everything too.
@@ -109,16 +105,41 @@ TEST_F(BuildSite, UpdatesCarryWhatChangedAndListWhatWasRemoved) {
     Files many_more = base;
     for (int i = 1; i <= 6; ++i) many_more["minecraft/old" + std::to_string(i) + ".txt"] = "x";
     const std::vector<UpdateCase> cases{
-        {"two removed files", base, {{"minecraft/a.txt", "a"}}, {}, "minecraft/b.txt\nminecraft/c.txt\n" + padding_lines(3), {}},
-        {"a changed and an added file", base, {{"minecraft/a.txt", "A2"}, {"minecraft/b.txt", "b"}, {"minecraft/c.txt", "c"}, {"new/d.txt", "d"}},
-         {"minecraft/a.txt", "new/d.txt"}, padding_lines(5), {}},
-        {"a renamed file", base, {{"minecraft/a.txt", "a"}, {"minecraft/b.txt", "b"}, {"minecraft/renamed.txt", "c"}},
-         {"minecraft/renamed.txt"}, "minecraft/c.txt\n" + padding_lines(4), {}},
-        {"five removed files fill the list", many_more, {{"minecraft/old6.txt", "x"}, {"minecraft/a.txt", "a"}, {"minecraft/b.txt", "b"}, {"minecraft/c.txt", "c"}},
-         {}, "minecraft/old1.txt\nminecraft/old2.txt\nminecraft/old3.txt\nminecraft/old4.txt\nminecraft/old5.txt\n", {}},
-        {"six removed files", many_more, base, {}, "",
+        {"two removed files",
+         base,
+         {{"minecraft/a.txt", "a"}},
+         {},
+         "minecraft/b.txt\nminecraft/c.txt\n" + padding_lines(3),
+         {}},
+        {"a changed and an added file",
+         base,
+         {{"minecraft/a.txt", "A2"}, {"minecraft/b.txt", "b"}, {"minecraft/c.txt", "c"}, {"new/d.txt", "d"}},
+         {"minecraft/a.txt", "new/d.txt"},
+         padding_lines(5),
+         {}},
+        {"a renamed file",
+         base,
+         {{"minecraft/a.txt", "a"}, {"minecraft/b.txt", "b"}, {"minecraft/renamed.txt", "c"}},
+         {"minecraft/renamed.txt"},
+         "minecraft/c.txt\n" + padding_lines(4),
+         {}},
+        {"five removed files fill the list",
+         many_more,
+         {{"minecraft/old6.txt", "x"}, {"minecraft/a.txt", "a"}, {"minecraft/b.txt", "b"}, {"minecraft/c.txt", "c"}},
+         {},
+         "minecraft/old1.txt\nminecraft/old2.txt\nminecraft/old3.txt\nminecraft/old4.txt\nminecraft/old5.txt\n",
+         {}},
+        {"six removed files",
+         many_more,
+         base,
+         {},
+         "",
          {"removes 6 files", "minecraft/old1.txt", "minecraft/old6.txt", "holds five"}},
-        {"a folder turned into a file", {{"data/x.txt", "x"}}, {{"data", "d"}}, {}, "",
+        {"a folder turned into a file",
+         {{"data/x.txt", "x"}},
+         {{"data", "d"}},
+         {},
+         "",
          {"cannot replace a folder with a file", "\n  data"}},
     };
     for (const auto& c : cases) {
@@ -129,10 +150,12 @@ TEST_F(BuildSite, UpdatesCarryWhatChangedAndListWhatWasRemoved) {
         s.add_version("2.0", c.second);
         s.write();
         const fs::path case_out = temp_case.path / "out";
-        auto built = site::build_site({.site = s.path(), .out = case_out, .content_host = "", .method = zip::Method::deflate});
+        auto built =
+            site::build_site({.site = s.path(), .out = case_out, .content_host = "", .method = zip::Method::deflate});
         if (!c.refusal.empty()) {
             ASSERT_FALSE(built);
-            for (const auto& text : c.refusal) EXPECT_NE(built.error().text.find(text), std::string::npos) << built.error().text;
+            for (const auto& text : c.refusal)
+                EXPECT_NE(built.error().text.find(text), std::string::npos) << built.error().text;
             EXPECT_FALSE(fs::exists(case_out / "launchs"));
             continue;
         }
@@ -155,25 +178,40 @@ TEST_F(BuildSite, RefusesWhatTheLauncherCannotCarryNamingIt) {
         std::vector<std::string> refusal;
     };
     const std::vector<Case> cases{
-        {"no mc.exe", [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/a.txt", "a"}}, false); }, "", {"mc.exe is missing"}},
+        {"no mc.exe",
+         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/a.txt", "a"}}, false); },
+         "",
+         {"mc.exe is missing"}},
         {"a link out of the folder",
          [](SiteFolder& s) {
              s.add_version("1.0", {});
              fs::create_symlink("/etc/passwd", s.version_folder("1.0") / "passwd");
          },
-         "", {"passwd: a symbolic link"}},
+         "",
+         {"passwd: a symbolic link"}},
         {"names Windows cannot make",
-         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/..\\evil.txt", "x"}, {"minecraft/c:stream", "x"}}); }, "",
+         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/..\\evil.txt", "x"}, {"minecraft/c:stream", "x"}}); },
+         "",
          {"minecraft/..\\evil.txt: the character \\", "minecraft/c:stream: the character :"}},
         {"a control character in a name",
-         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/line\nbreak.txt", "x"}}); }, "", {"a control character"}},
-        {"its own marker", [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/versioncl.txt", "9"}}); }, "",
+         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/line\nbreak.txt", "x"}}); },
+         "",
+         {"a control character"}},
+        {"its own marker",
+         [](SiteFolder& s) { s.add_version("1.0", {{"minecraft/versioncl.txt", "9"}}); },
+         "",
          {"minecraft/versioncl.txt: the version marker is written by the build"}},
-        {"a web address without its final slash", [](SiteFolder& s) { s.add_version("1.0", {}); },
-         "https://cdn.example/pack", {"lacks its final \"/\""}},
-        {"a web address that is not https", [](SiteFolder& s) { s.add_version("1.0", {}); }, "http://cdn.example/pack/",
+        {"a web address without its final slash",
+         [](SiteFolder& s) { s.add_version("1.0", {}); },
+         "https://cdn.example/pack",
+         {"lacks its final \"/\""}},
+        {"a web address that is not https",
+         [](SiteFolder& s) { s.add_version("1.0", {}); },
+         "http://cdn.example/pack/",
          {"is not an https address"}},
-        {"a web address leaving its folder", [](SiteFolder& s) { s.add_version("1.0", {}); }, "/packs/../../etc/",
+        {"a web address leaving its folder",
+         [](SiteFolder& s) { s.add_version("1.0", {}); },
+         "/packs/../../etc/",
          {"cannot be a folder"}},
     };
     for (const auto& c : cases) {
@@ -182,9 +220,11 @@ TEST_F(BuildSite, RefusesWhatTheLauncherCannotCarryNamingIt) {
         SiteFolder s{temp_case.path / "site"};
         c.make(s);
         s.write(c.web);
-        auto built = site::build_site({.site = s.path(), .out = temp_case.path / "out", .content_host = "", .method = zip::Method::deflate});
+        auto built = site::build_site(
+            {.site = s.path(), .out = temp_case.path / "out", .content_host = "", .method = zip::Method::deflate});
         ASSERT_FALSE(built);
-        for (const auto& text : c.refusal) EXPECT_NE(built.error().text.find(text), std::string::npos) << built.error().text;
+        for (const auto& text : c.refusal)
+            EXPECT_NE(built.error().text.find(text), std::string::npos) << built.error().text;
         EXPECT_FALSE(fs::exists(temp_case.path / "out"));
     }
 }
@@ -197,7 +237,8 @@ TEST_F(BuildSite, SameInputGivesByteIdenticalOutputInEveryCompression) {
         SCOPED_TRACE(static_cast<int>(method));
         ASSERT_TRUE(build(method));
         const Files first = tree_of(out);
-        fs::last_write_time(site.version_folder("1.0") / "b.bin", fs::file_time_type::clock::now() - std::chrono::hours(5));
+        fs::last_write_time(site.version_folder("1.0") / "b.bin",
+                            fs::file_time_type::clock::now() - std::chrono::hours(5));
         ASSERT_TRUE(build(method));  // over the earlier build
         EXPECT_EQ(tree_of(out), first);
         const auto entries = entries_of(version_out("1.1") / "primermod.zip");

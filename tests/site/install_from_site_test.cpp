@@ -1,16 +1,16 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "support/console_capture.hpp"
-#include "http/http_client.hpp"
-#include "runtime/main_window.hpp"
 #include "build_site.hpp"
 #include "certificates.hpp"
+#include "http/http_client.hpp"
 #include "installer/install_and_play.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/read_profile.hpp"
+#include "runtime/main_window.hpp"
 #include "serve_site.hpp"
 #include "site_fixture.hpp"
+#include "support/console_capture.hpp"
 #include "support/recording_window.hpp"
 
 namespace quorvel::test {
@@ -52,7 +52,8 @@ protected:
     }
 
     void build_site() {
-        auto built = site::build_site({.site = site_folder.path(), .out = out,
+        auto built = site::build_site({.site = site_folder.path(),
+                                       .out = out,
                                        .content_host = "localhost:" + std::to_string(server->port()),
                                        .method = zip::Method::zstd});
         ASSERT_TRUE(built) << built.error().text;
@@ -103,10 +104,12 @@ protected:
 };
 
 TEST_F(InstallFromSite, ALaterVersionUpdatesTheInstallRemovingWhatItDropped) {
-    site_folder.add_version("1.0", {{"minecraft/mods/a.jar", "a1"}, {"minecraft/mods/gone.jar", "g"},
-                                    {"minecraft/config/old.cfg", "o"}, {"minecraft/options.txt", "keep"}});
-    site_folder.add_version("1.1", {{"minecraft/mods/a.jar", "a2"}, {"minecraft/mods/b.jar", "b"},
+    site_folder.add_version("1.0", {{"minecraft/mods/a.jar", "a1"},
+                                    {"minecraft/mods/gone.jar", "g"},
+                                    {"minecraft/config/old.cfg", "o"},
                                     {"minecraft/options.txt", "keep"}});
+    site_folder.add_version(
+        "1.1", {{"minecraft/mods/a.jar", "a2"}, {"minecraft/mods/b.jar", "b"}, {"minecraft/options.txt", "keep"}});
     site_folder.write();
     build_site();
 
@@ -123,12 +126,16 @@ TEST_F(InstallFromSite, ALaterVersionUpdatesTheInstallRemovingWhatItDropped) {
     EXPECT_EQ(requests(), served);
     // The padding lines name nothing; the update goes on past them.
     const auto err = capture.err_lines();
-    EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("quorvel-sin-archivo") != std::string::npos; }), 3);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string& l) { return l.find("quorvel-sin-archivo") != std::string::npos; }),
+              3);
 }
 
 TEST_F(InstallFromSite, ThreeVersionsUpdateStraightToTheThirdFromEitherEarlierOne) {
     site_folder.add_version("1", {{"minecraft/a.txt", "1"}, {"minecraft/only1.txt", "x"}, {"minecraft/same.txt", "s"}});
-    site_folder.add_version("2", {{"minecraft/a.txt", "2"}, {"minecraft/only2.txt", "y"}, {"minecraft/same.txt", "s"},
+    site_folder.add_version("2", {{"minecraft/a.txt", "2"},
+                                  {"minecraft/only2.txt", "y"},
+                                  {"minecraft/same.txt", "s"},
                                   {"minecraft/back.txt", "2"}});
     site_folder.add_version("3", {{"minecraft/a.txt", "1"}, {"minecraft/same.txt", "s"}, {"minecraft/back.txt", "3"}});
     site_folder.write();

@@ -91,8 +91,8 @@ TEST_F(Signing, KeygenNeverReplacesAKeyUnlessForced) {
 TEST_F(Signing, TheManifestCarriesEachPlatformsSignedEntryForOneVersion) {
     const fs::path manifest = temp.path / "launcher" / "update.json";
     auto entry = [](std::string version, std::string platform, std::string url) {
-        return site::UpdateEntry{std::move(version), "Notas", "2025-03-01T12:00:00Z", std::move(platform), std::move(url),
-                                 "untrusted comment: x\nsig\n"};
+        return site::UpdateEntry{std::move(version),  "Notas",        "2025-03-01T12:00:00Z",
+                                 std::move(platform), std::move(url), "untrusted comment: x\nsig\n"};
     };
     ASSERT_TRUE(site::write_manifest(manifest, entry("1.5.0", "linux-x86_64", "https://h/l.AppImage")));
     ASSERT_TRUE(site::write_manifest(manifest, entry("1.5.0", "windows-x86_64", "https://h/w.exe")));

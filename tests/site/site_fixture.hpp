@@ -36,7 +36,8 @@ inline std::string game() { return "#!/bin/sh\necho played > \"$(dirname \"$0\")
 inline Files tree_of(const fs::path& folder) {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).generic_string()] = read_bytes(entry.path());
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] = read_bytes(entry.path());
     return files;
 }
 
@@ -44,14 +45,16 @@ inline Files tree_of(const fs::path& folder) {
 /// the order given, one key per version ("key-<version>").
 class SiteFolder {
 public:
-    explicit SiteFolder(const fs::path& root, std::string host = "content.example") : root_(root), host_(std::move(host)) {}
+    explicit SiteFolder(const fs::path& root, std::string host = "content.example")
+        : root_(root), host_(std::move(host)) {}
 
     void add_version(const std::string& version, const Files& files, bool with_game = true) {
         const fs::path folder = root_ / "versions" / version;
         fs::create_directories(folder);
         for (const auto& [name, content] : files) write_bytes(folder / name, content);
         if (with_game && !files.contains("mc.exe")) write_bytes(folder / "mc.exe", game());
-        if (fs::exists(folder / "mc.exe")) fs::permissions(folder / "mc.exe", fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(folder / "mc.exe"))
+            fs::permissions(folder / "mc.exe", fs::perms::owner_all, fs::perm_options::add);
         versions_.push_back(version);
     }
 
@@ -59,9 +62,14 @@ public:
 
     /// Writes site.json; `web` replaces the instance's default address when not empty.
     void write(const std::string& web = "") const {
-        nlohmann::json instance = {{"instance", "Pack"},      {"color", "#123456"},     {"presence", "Pack"},
-                                   {"background", "/bg.mp4"}, {"large_image", "big"}, {"small_image", "small"},
-                                   {"versions", nlohmann::json::array()},             {"keys", nlohmann::json::array()}};
+        nlohmann::json instance = {{"instance", "Pack"},
+                                   {"color", "#123456"},
+                                   {"presence", "Pack"},
+                                   {"background", "/bg.mp4"},
+                                   {"large_image", "big"},
+                                   {"small_image", "small"},
+                                   {"versions", nlohmann::json::array()},
+                                   {"keys", nlohmann::json::array()}};
         if (!web.empty()) instance["web"] = web;
         for (const auto& version : versions_) {
             instance["versions"].push_back({{"version", version}, {"folder", "versions/" + version}});

@@ -103,8 +103,8 @@ std::vector<ReceivedFrame> FakeDiscord::frames() const {
     return frames_;
 }
 
-std::vector<ReceivedFrame> FakeDiscord::wait_for_frames(
-    std::size_t count, const std::function<bool(const ReceivedFrame&)>& match) const {
+std::vector<ReceivedFrame> FakeDiscord::wait_for_frames(std::size_t count,
+                                                        const std::function<bool(const ReceivedFrame&)>& match) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<ReceivedFrame> matching;
     for (;;) {

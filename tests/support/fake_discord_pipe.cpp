@@ -43,7 +43,8 @@ bool read_all(HANDLE pipe, char* into, std::size_t size) {
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &got, nullptr)) return false;
         // Read what has come, or wait for one byte: a read never waits for bytes never sent.
         const DWORD want = got == 0 ? 1 : std::min(got, piece);
-        if (!transfer(pipe, want, [&](OVERLAPPED* o) { return ::ReadFile(pipe, into, want, nullptr, o); })) return false;
+        if (!transfer(pipe, want, [&](OVERLAPPED* o) { return ::ReadFile(pipe, into, want, nullptr, o); }))
+            return false;
         into += want;
         size -= want;
     }
@@ -63,8 +64,8 @@ std::uint32_t u32_le(const unsigned char* bytes) {
 // A new instance of the pipe, waiting for its client; `connected` is signalled when one comes.
 HANDLE listen_on(const std::wstring& name, HANDLE connected, OVERLAPPED& connecting) {
     HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                                     1 << 16, 1 << 16, 0, nullptr);
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 1 << 16,
+                                     1 << 16, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create the pipe");
     connecting = OVERLAPPED{};
     connecting.hEvent = connected;

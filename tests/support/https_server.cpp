@@ -69,8 +69,8 @@ std::filesystem::path make_certificates(const std::string& authority_name) {
                                       "keyUsage=digitalSignature,keyEncipherment\n"
                                       "extendedKeyUsage=serverAuth\n";
     std::string quiet = " >/dev/null 2>&1";
-    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=" + authority_name + "' -keyout " +
-        q("ca.key") + " -out " + q("ca.pem") + quiet);
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=" + authority_name + "' -keyout " + q("ca.key") +
+        " -out " + q("ca.pem") + quiet);
     run("openssl req -newkey rsa:2048 -nodes -subj '/CN=localhost' -keyout " + q("server.key") + " -out " +
         q("server.csr") + quiet);
     run("openssl x509 -req -in " + q("server.csr") + " -CA " + q("ca.pem") + " -CAkey " + q("ca.key") +
@@ -206,7 +206,8 @@ void HttpsServer::serve(int fd) {
             if (write_all(ssl, head)) {
                 std::vector<char> chunk(1 << 20);
                 for (std::uint64_t offset = 0; offset < generated->length;) {
-                    auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), generated->length - offset));
+                    auto size =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), generated->length - offset));
                     generated->produce(offset, size, chunk.data());
                     if (!write_all(ssl, chunk.data(), size)) break;
                     offset += size;
@@ -231,7 +232,7 @@ void HttpsServer::serve(int fd) {
                 write_all(ssl, head + chunk.str());
             } else {
                 auto length = answer->announced_length >= 0 ? static_cast<std::uint64_t>(answer->announced_length)
-                                                           : answer->body.size();
+                                                            : answer->body.size();
                 head += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
                 if (method == "HEAD") {
                     write_all(ssl, head);

@@ -61,11 +61,13 @@ TEST_F(Minisign, AnyChangedByteIsRefusedWithItsReason) {
     } cases[] = {
         {"a byte of the package", good, true, "bad signature"},
         {"the signature bytes", flip_in_line(1, 30), false, "bad signature"},
-        {"the trusted comment", [&] {
+        {"the trusted comment",
+         [&] {
              std::string text = good;
              text.replace(text.find(comment_line), comment_line.size(), "trusted comment: timestamp:2 file:x");
              return text;
-         }(), false, "bad trusted comment"},
+         }(),
+         false, "bad trusted comment"},
         {"the global signature", flip_in_line(3, 10), false, "bad trusted comment"},
     };
     std::string original = read_text(package);
@@ -116,12 +118,14 @@ TEST_F(Minisign, MalformedFilesAreRefused) {
         {"empty signature", "", false},
         {"no trusted comment", good.substr(0, good.find("trusted comment:")), false},
         {"signature line not base64", "untrusted comment: x\n!!!!\ntrusted comment: y\nAAAA\n", false},
-        {"unknown algorithm", [&] {
+        {"unknown algorithm",
+         [&] {
              std::string text = good;
              auto line = text.find('\n') + 1;
              text.replace(line, 2, "SU");  // "ID" in place of "ED"
              return text;
-         }(), false},
+         }(),
+         false},
         {"public key too short", "untrusted comment: x\nRWQ=\n", true},
         {"public key without comment", pub.substr(pub.find('\n') + 1), true},
     };

@@ -37,7 +37,8 @@ public:
     std::string public_base64() const { return base64::encode(public_text()); }
 
     /// Signs `file` into "<file>.minisig" (prehashed unless `legacy`) and returns its text.
-    std::string sign(const fs::path& file, bool legacy = false, const std::string& trusted = "timestamp:1 file:x") const {
+    std::string sign(const fs::path& file, bool legacy = false,
+                     const std::string& trusted = "timestamp:1 file:x") const {
         run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(secret_file()) + " -m " + quoted(file) +
             " -t " + quoted(trusted));
         return read_text(file.string() + ".minisig");

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/console_capture.hpp"
 #include "minisign_tool.hpp"
 #include "platform/self_update.hpp"
+#include "support/console_capture.hpp"
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
 
@@ -48,8 +48,15 @@ protected:
     bool answer = true;
     int ended = 0;
     update::UpdateUi ui{
-        .ask = [this](const update::UpdatePrompt& p) { prompts.push_back(p); return answer; },
-        .open_package = [this](const fs::path& p) -> Result<> { opened.push_back(p); return {}; },
+        .ask =
+            [this](const update::UpdatePrompt& p) {
+                prompts.push_back(p);
+                return answer;
+            },
+        .open_package = [this](const fs::path& p) -> Result<> {
+            opened.push_back(p);
+            return {};
+        },
         .end_program = [this] { ++ended; },
     };
     const std::string package_bytes = std::string("!<arch>\ndebian-binary\0\x01\x02 package", 32);
@@ -71,9 +78,10 @@ protected:
     /// (by default a good one over `bytes`).
     void offer(const std::string& version, const std::string& bytes, std::optional<std::string> signature = {}) {
         write_text(folder.path / "signed" / "quorvel-launcher_1.5.0_amd64.deb", bytes);
-        std::string text = signature ? *signature : key.sign(folder.path / "signed" / "quorvel-launcher_1.5.0_amd64.deb");
-        server.route("/dl/quorvel-launcher_1.5.0_amd64.deb", {.status = 200, .body = package_bytes,
-                                                              .content_type = "application/octet-stream"});
+        std::string text =
+            signature ? *signature : key.sign(folder.path / "signed" / "quorvel-launcher_1.5.0_amd64.deb");
+        server.route("/dl/quorvel-launcher_1.5.0_amd64.deb",
+                     {.status = 200, .body = package_bytes, .content_type = "application/octet-stream"});
         json manifest = {{"version", version},
                          {"notes", "Mejoras.\nMás rápido."},
                          {"pub_date", "2026-12-01T10:00:00Z"},
@@ -123,11 +131,12 @@ TEST_F(SelfUpdate, NoNewerVersionAndServerFaultsNeverPrompt) {
         {"same version", {.body = R"({"version":"1.4.0","url":"https://h/p","signature":"x"})"}, {}},
         {"older version", {.body = R"({"name":"1.3.2"})"}, {}},
         {"no update (204)", {.status = 204, .body = ""}, {}},
-        {"not found", {.status = 404, .body = "no"},
-         {"Sin actualización: the update manifest answered 404 Not Found"}},
-        {"bad date", {.body = R"({"version":"9.0.0","pub_date":"ayer"})"},
+        {"not found", {.status = 404, .body = "no"}, {"Sin actualización: the update manifest answered 404 Not Found"}},
+        {"bad date",
+         {.body = R"({"version":"9.0.0","pub_date":"ayer"})"},
          {"Sin actualización: the update manifest's `pub_date` is not a date-time: ayer"}},
-        {"clear-text package", {.body = R"({"version":"9.0.0","url":"http://h/p.deb","signature":"eA=="})"},
+        {"clear-text package",
+         {.body = R"({"version":"9.0.0","url":"http://h/p.deb","signature":"eA=="})"},
          {"Sin actualización: the update package address is not https: http://h/p.deb"}},
     };
     for (auto& c : cases) {
@@ -177,7 +186,10 @@ TEST_F(SelfUpdate, APackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
         std::string err;
     } cases[] = {
         {"one flipped byte", flipped, {}, {.body = package_bytes}, "bad signature"},
-        {"another key", package_bytes, other_signature, {.body = package_bytes},
+        {"another key",
+         package_bytes,
+         other_signature,
+         {.body = package_bytes},
          "wrong key id: the package was signed with key " + update::key_id_text(other_key->key_id) +
              ", the launcher trusts key " + update::key_id_text(our_key->key_id)},
         {"not found", package_bytes, {}, {.status = 404, .body = "no"}, "download failed: 404 Not Found"},
@@ -193,7 +205,8 @@ TEST_F(SelfUpdate, APackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
         update::run_update_check(settings, ui);
         EXPECT_TRUE(opened.empty());
         ASSERT_EQ(capture.err_lines().size(), 1u);
-        EXPECT_TRUE(capture.err_lines()[0].starts_with("Actualización no instalada: " + c.err)) << capture.err_lines()[0];
+        EXPECT_TRUE(capture.err_lines()[0].starts_with("Actualización no instalada: " + c.err))
+            << capture.err_lines()[0];
         EXPECT_TRUE(files_in(folder.path / "downloads").empty());
     }
 }
@@ -216,13 +229,14 @@ TEST_F(SelfUpdate, AnAppImageIsReplacedInPlaceAndTheNewOneStarted) {
     fs::path started = folder.path / "started.txt";
     std::string new_version = "#!/bin/sh\necho \"$0\" > '" + started.string() + "'\n";
     offer("1.5.0", new_version);
-    server.route("/dl/quorvel-launcher_1.5.0_amd64.deb", {.body = new_version, .content_type = "application/octet-stream"});
+    server.route("/dl/quorvel-launcher_1.5.0_amd64.deb",
+                 {.body = new_version, .content_type = "application/octet-stream"});
     settings.running_image = image;
 
     update::run_update_check(settings, ui);
     EXPECT_TRUE(capture.lines().empty()) << capture.err_lines().size();
     EXPECT_EQ(read_text(image), new_version);
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(image.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
     ASSERT_TRUE(eventually([&] { return read_text(started) == image.string() + "\n"; })) << read_text(started);

@@ -20,9 +20,21 @@ update::SemanticVersion version(const std::string& text) {
 
 TEST(SemanticVersion, PrecedenceFollowsTheOrderOfSemanticVersioning) {
     // Each is lower than the next.
-    const char* ordered[] = {"0.9.99",         "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                             "1.0.0-beta.2",   "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",            "1.0.1",
-                             "1.4.0-rc.1",     "1.4.0",         "1.4.1-0",      "1.10.0",           "18446744073709551615.0.0"};
+    const char* ordered[] = {"0.9.99",
+                             "1.0.0-alpha",
+                             "1.0.0-alpha.1",
+                             "1.0.0-alpha.beta",
+                             "1.0.0-beta",
+                             "1.0.0-beta.2",
+                             "1.0.0-beta.11",
+                             "1.0.0-rc.1",
+                             "1.0.0",
+                             "1.0.1",
+                             "1.4.0-rc.1",
+                             "1.4.0",
+                             "1.4.1-0",
+                             "1.10.0",
+                             "18446744073709551615.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         SCOPED_TRACE(std::string(ordered[i]) + " < " + ordered[i + 1]);
         EXPECT_TRUE(update::compare_precedence(version(ordered[i]), version(ordered[i + 1])) < 0);
@@ -54,10 +66,10 @@ TEST(Rfc3339, DateTimesAndTheirNearMisses) {
         SCOPED_TRACE(good);
         EXPECT_TRUE(update::is_rfc3339_date_time(good));
     }
-    for (const char* bad : {"", "2026-12-17", "2026-12-17T05:56:10", "2026-12-17 05:56:10Z", "2025-02-29T00:00:00Z",
-                            "2026-13-01T00:00:00Z", "2026-04-31T00:00:00Z", "2026-12-17T24:00:00Z",
-                            "2026-12-17T05:56:10.Z", "2026-12-17T05:56:10+0100", "2026-12-17T05:56:10Zjunk",
-                            "Thu, 17 Dec 2026 05:56:10 GMT"}) {
+    for (const char* bad :
+         {"", "2026-12-17", "2026-12-17T05:56:10", "2026-12-17 05:56:10Z", "2025-02-29T00:00:00Z",
+          "2026-13-01T00:00:00Z", "2026-04-31T00:00:00Z", "2026-12-17T24:00:00Z", "2026-12-17T05:56:10.Z",
+          "2026-12-17T05:56:10+0100", "2026-12-17T05:56:10Zjunk", "Thu, 17 Dec 2026 05:56:10 GMT"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(update::is_rfc3339_date_time(bad));
     }
@@ -86,13 +98,15 @@ TEST_F(UpdateManifest, OffersOnlyANewerVersion) {
         const char* version;
         bool offered;
     } cases[] = {
-        {"version", "1.4.1", true},        {"version", "2.0.0", true},   {"version", "1.4.1-beta.1", true},
-        {"version", "1.4.0", false},       {"version", "1.3.9", false},  {"version", "1.4.0-rc.1", false},
-        {"version", "1.4.0+rebuild", false}, {"name", "1.5.0", true},    {"name", "1.4.0", false},
+        {"version", "1.4.1", true},          {"version", "2.0.0", true},  {"version", "1.4.1-beta.1", true},
+        {"version", "1.4.0", false},         {"version", "1.3.9", false}, {"version", "1.4.0-rc.1", false},
+        {"version", "1.4.0+rebuild", false}, {"name", "1.5.0", true},     {"name", "1.4.0", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.version_member) + " " + c.version);
-        json manifest = {{c.version_member, c.version}, {"notes", "Notas"}, {"pub_date", "2026-12-01T10:00:00Z"},
+        json manifest = {{c.version_member, c.version},
+                         {"notes", "Notas"},
+                         {"pub_date", "2026-12-01T10:00:00Z"},
                          {"platforms", {{"linux-x86_64", entry("https://h/l.AppImage")}}}};
         auto offer = read(manifest);
         ASSERT_TRUE(offer) << offer.error().text;
@@ -111,7 +125,8 @@ TEST_F(UpdateManifest, PlatformEntryWinsOverTopLevelFields) {
                  {"signature", signature_base64},
                  {"platforms",
                   {{"windows-x86_64", entry("https://h/win.msi")},
-                   {"linux-x86_64", {{"url", "https://h/linux.deb"}, {"signature", signature_base64}, {"with_elevated_task", true}}}}}};
+                   {"linux-x86_64",
+                    {{"url", "https://h/linux.deb"}, {"signature", signature_base64}, {"with_elevated_task", true}}}}}};
     auto offer = read(both);
     ASSERT_TRUE(offer && *offer);
     EXPECT_EQ((*offer)->url, "https://h/linux.deb");
@@ -152,16 +167,20 @@ TEST_F(UpdateManifest, FaultsAreErrorsNamingTheField) {
         {with({{"url", nullptr}}), "the update manifest has no `url`"},
         {with({{"signature", nullptr}}), "the update manifest has no `signature`"},
         {with({{"signature", "%%%"}}), "the update manifest's `signature` is not base64"},
-        {with({{"signature", base64::encode("untrusted comment: x\n")}}), "the signature is not a minisign signature file"},
+        {with({{"signature", base64::encode("untrusted comment: x\n")}}),
+         "the signature is not a minisign signature file"},
         {with({{"with_elevated_task", "yes"}}), "the update manifest's `with_elevated_task` is not true or false"},
-        {with({{"platforms", {{"windows-x86_64", entry("https://h/w.msi")}}}}), "the update manifest has no package for linux-x86_64"},
+        {with({{"platforms", {{"windows-x86_64", entry("https://h/w.msi")}}}}),
+         "the update manifest has no package for linux-x86_64"},
         {with({{"platforms", "linux"}}), "the update manifest's `platforms` is not an object"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 120));
         auto offer = update::read_update_manifest(c.body, "linux-x86_64", current);
         EXPECT_FALSE(offer);
-        if (!offer) { EXPECT_EQ(offer.error().text, c.error); }
+        if (!offer) {
+            EXPECT_EQ(offer.error().text, c.error);
+        }
     }
 }
 

@@ -47,8 +47,9 @@ Result<> prepare_out(const fs::path& out) {
     if (!fs::is_directory(out, error)) return fail(out.string() + " exists and is not a folder");
     if (fs::is_empty(out, error)) return {};
     if (!fs::is_directory(out / "launchs", error))
-        return fail(out.string() + " is not empty and is not an earlier build (it has no launchs folder); "
-                                   "give an empty or new folder");
+        return fail(out.string() +
+                    " is not empty and is not an earlier build (it has no launchs folder); "
+                    "give an empty or new folder");
     for (const auto& entry : fs::directory_iterator(out, error)) fs::remove_all(entry.path(), error);
     if (error) return fail("cannot empty " + out.string() + ": " + error.message());
     return {};
@@ -56,10 +57,16 @@ Result<> prepare_out(const fs::path& out) {
 
 std::string profile_text(const InstanceSource& instance, const KeySource& key, const std::string& web) {
     nlohmann::ordered_json document = {
-        {"launcher", {{"color", instance.color}, {"instance", instance.instance}, {"presence", instance.presence},
-                      {"background", instance.background}}},
-        {"modpack", {{"version", key.version}, {"web", web}, {"large_image", instance.large_image},
-                     {"small_image", instance.small_image}}},
+        {"launcher",
+         {{"color", instance.color},
+          {"instance", instance.instance},
+          {"presence", instance.presence},
+          {"background", instance.background}}},
+        {"modpack",
+         {{"version", key.version},
+          {"web", web},
+          {"large_image", instance.large_image},
+          {"small_image", instance.small_image}}},
         {"button", {{"mode", key.mode}, {"text", key.text}}},
     };
     return document.dump(2) + "\n";
@@ -67,7 +74,8 @@ std::string profile_text(const InstanceSource& instance, const KeySource& key, c
 
 class ArchiveWriter {
 public:
-    ArchiveWriter(zip::Method method, installer::ProgressBar& bar, std::uint64_t& done) : method_(method), bar_(bar), done_(done) {}
+    ArchiveWriter(zip::Method method, installer::ProgressBar& bar, std::uint64_t& done)
+        : method_(method), bar_(bar), done_(done) {}
 
     /// Folder entries first in name order, each before what it holds; the files in name order;
     /// the version marker last of all, so it only lands once everything else is in place.
@@ -145,9 +153,12 @@ Result<> build_site(const BuildOptions& options) {
                 std::vector<std::string> all;
                 for (const auto& [name, file] : version.tree.files) all.push_back(name);
                 if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w) return w;
-                if (auto w = archives.write(options.out / (folder + "actualizarmodpack.zip"), version, version.update_files); !w)
+                if (auto w =
+                        archives.write(options.out / (folder + "actualizarmodpack.zip"), version, version.update_files);
+                    !w)
                     return w;
-                if (auto w = write_file(options.out / (folder + "files.txt"), cleanup_list_text(version.removed)); !w) return w;
+                if (auto w = write_file(options.out / (folder + "files.txt"), cleanup_list_text(version.removed)); !w)
+                    return w;
                 for (const char* name : {"primermod.zip", "actualizarmodpack.zip", "files.txt"}) {
                     generated.insert(folder + name);
                     written.push_back(folder + name);

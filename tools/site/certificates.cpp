@@ -46,7 +46,8 @@ Certificate make_certificate(EVP_PKEY* key, const char* subject, X509* issuer, E
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(subject), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     for (const auto& [nid, value] : extensions)
-        if (!add_extension(cert.get(), issuer ? issuer : cert.get(), nid, value)) return Certificate(nullptr, X509_free);
+        if (!add_extension(cert.get(), issuer ? issuer : cert.get(), nid, value))
+            return Certificate(nullptr, X509_free);
     if (X509_sign(cert.get(), issuer_key, EVP_sha256()) == 0) return Certificate(nullptr, X509_free);
     return cert;
 }

@@ -9,9 +9,9 @@
 namespace quorvel::site {
 
 struct ServeCertificates {
-    std::filesystem::path ca_file;     // the CA certificate
-    std::filesystem::path cert_file;   // the server's certificate
-    std::filesystem::path key_file;    // the server's private key
+    std::filesystem::path ca_file;    // the CA certificate
+    std::filesystem::path cert_file;  // the server's certificate
+    std::filesystem::path key_file;   // the server's private key
     /// What a launcher build trusts (QUORVEL_EXTRA_CA_FILE): the CA for the HTTP client and the
     /// server's own certificate, which the web view accepts for the content host.
     std::filesystem::path trust_file;

@@ -31,16 +31,18 @@ Result<> write_text(const fs::path& path, const std::string& text, fs::perms per
 Result<> keygen(const fs::path& secret_file, const fs::path& public_file, bool force) {
     std::error_code error;
     if (!force && fs::exists(secret_file, error))
-        return fail(secret_file.string() + " exists already; give --force to replace it (updates signed with it "
-                                           "will no longer be accepted by launchers built with the new key)");
+        return fail(secret_file.string() +
+                    " exists already; give --force to replace it (updates signed with it "
+                    "will no longer be accepted by launchers built with the new key)");
     auto key = generate_key();
     if (!key) return std::unexpected(key.error());
-    const std::string public_text = update::write_public_key(key->public_key(), "minisign public key " +
-                                                                                    update::key_id_text(key->key_id));
+    const std::string public_text =
+        update::write_public_key(key->public_key(), "minisign public key " + update::key_id_text(key->key_id));
     if (auto w = write_text(secret_file, write_secret_key(*key), fs::perms::owner_read | fs::perms::owner_write); !w)
         return w;
-    if (auto w = write_text(public_file, public_text,
-                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    if (auto w =
+            write_text(public_file, public_text,
+                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
         !w)
         return w;
     std::cout << "secret key: " << secret_file.string() << " (keep it private)\n"

@@ -34,7 +34,8 @@ struct SignOptions {
 
 Result<> sign_update(const SignOptions& o) {
     std::ifstream key_in(o.secret_key, std::ios::binary);
-    if (!key_in) return fail("cannot read the secret key " + o.secret_key.string() + " (make one with quorvel-site keygen)");
+    if (!key_in)
+        return fail("cannot read the secret key " + o.secret_key.string() + " (make one with quorvel-site keygen)");
     std::string key_text{std::istreambuf_iterator<char>(key_in), std::istreambuf_iterator<char>()};
     auto key = site::read_secret_key(key_text);
     if (!key) return fail(o.secret_key.string() + ": " + key.error().text);
@@ -44,16 +45,16 @@ Result<> sign_update(const SignOptions& o) {
         url = "https://" + o.content_host + "/launcher/" + o.package.filename().string();
     if (url.empty()) return fail("give the package's address with --url, or --content-host to put it under /launcher/");
 
-    const auto timestamp = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string trusted = "timestamp:" + std::to_string(timestamp) + "\tfile:" +
-                                o.package.filename().string() + "\thashed";
+    const auto timestamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string trusted =
+        "timestamp:" + std::to_string(timestamp) + "\tfile:" + o.package.filename().string() + "\thashed";
     auto signature = site::sign_file(*key, o.package, trusted);
     if (!signature) return std::unexpected(signature.error());
     const std::string signature_text = update::write_signature(*signature, "signature from quorvel-site secret key");
 
-    site::UpdateEntry entry{o.version, o.notes, o.pub_date.empty() ? site::now_rfc3339() : o.pub_date,
-                            o.platform, url, signature_text};
+    site::UpdateEntry entry{o.version,  o.notes, o.pub_date.empty() ? site::now_rfc3339() : o.pub_date,
+                            o.platform, url,     signature_text};
     if (auto written = site::write_manifest(o.manifest, entry); !written) return written;
     const fs::path signature_file = o.package.string() + ".minisig";
     std::ofstream(signature_file, std::ios::binary | std::ios::trunc) << signature_text;
@@ -65,12 +66,12 @@ Result<> sign_update(const SignOptions& o) {
 
 Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
     if (!fs::is_directory(out)) return fail(out.string() + " is not a folder (build one with quorvel-site build)");
-    if (ca_folder.empty()) ca_folder = fs::absolute(out).parent_path() / (fs::absolute(out).filename().string() + "-ca");
+    if (ca_folder.empty())
+        ca_folder = fs::absolute(out).parent_path() / (fs::absolute(out).filename().string() + "-ca");
     auto certificates = site::ensure_certificates(ca_folder);
     if (!certificates) return std::unexpected(certificates.error());
-    auto server = site::SiteServer::start(out, port, *certificates, [](const std::string& line) {
-        std::cout << line << std::endl;
-    });
+    auto server = site::SiteServer::start(out, port, *certificates,
+                                          [](const std::string& line) { std::cout << line << std::endl; });
     if (!server) return std::unexpected(server.error());
     const int bound = (*server)->port();
     std::cout << "Serving " << out.string() << " at https://localhost:" << bound << "/\n"
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
     site::BuildOptions build;
     std::string compression = "deflate";
     auto* build_command = app.add_subcommand("build", "Write the whole served tree of a site folder into OUT");
-    build_command->add_option("SITE", build.site, "folder holding site.json")->required()->check(CLI::ExistingDirectory);
+    build_command->add_option("SITE", build.site, "folder holding site.json")
+        ->required()
+        ->check(CLI::ExistingDirectory);
     build_command->add_option("OUT", build.out, "folder to write (absent, empty, or an earlier build)")->required();
     build_command->add_option("--content-host", build.content_host, "use this host instead of site.json's");
     build_command->add_option("--compression", compression, "archive entries' compression")
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
 
     fs::path secret_file = "quorvel-site.key", public_file = "quorvel-site.pub";
     bool force = false;
-    auto* keygen_command = app.add_subcommand("keygen", "Make the key pair that signs launcher updates (minisign format)");
+    auto* keygen_command =
+        app.add_subcommand("keygen", "Make the key pair that signs launcher updates (minisign format)");
     keygen_command->add_option("--secret-key", secret_file, "where to write the secret key");
     keygen_command->add_option("--public-key", public_file, "where to write the public key");
     keygen_command->add_flag("--force", force, "replace an existing secret key");
@@ -129,14 +133,16 @@ int main(int argc, char** argv) {
     auto* serve_command = app.add_subcommand("serve", "Serve a built tree over HTTPS on 127.0.0.1");
     serve_command->add_option("OUT", serve_out, "the built tree")->required();
     serve_command->add_option("--port", port, "port (0 picks a free one)")->check(CLI::Range(0, 65535));
-    serve_command->add_option("--ca-dir", ca_folder, "folder of the certificates (made once; default OUT-ca beside OUT)");
+    serve_command->add_option("--ca-dir", ca_folder,
+                              "folder of the certificates (made once; default OUT-ca beside OUT)");
 
     CLI11_PARSE(app, argc, argv);
 
     if (*build_command) {
-        static const std::map<std::string, zip::Method> methods{
-            {"deflate", zip::Method::deflate}, {"store", zip::Method::stored},
-            {"bzip2", zip::Method::bzip2}, {"zstd", zip::Method::zstd}};
+        static const std::map<std::string, zip::Method> methods{{"deflate", zip::Method::deflate},
+                                                                {"store", zip::Method::stored},
+                                                                {"bzip2", zip::Method::bzip2},
+                                                                {"zstd", zip::Method::zstd}};
         build.method = methods.at(compression);
         return report(site::build_site(build));
     }

@@ -51,7 +51,8 @@ std::string write_secret_key(const SecretKey& key) {
     bytes.append(reinterpret_cast<const char*>(key.key_id.data()), key.key_id.size());
     bytes.append(reinterpret_cast<const char*>(key.key.data()), key.key.size());
     bytes.append(32, '\0');
-    return "untrusted comment: minisign secret key " + update::key_id_text(key.key_id) + "\n" + base64::encode(bytes) + "\n";
+    return "untrusted comment: minisign secret key " + update::key_id_text(key.key_id) + "\n" + base64::encode(bytes) +
+           "\n";
 }
 
 Result<SecretKey> read_secret_key(std::string_view text) {
@@ -63,11 +64,13 @@ Result<SecretKey> read_secret_key(std::string_view text) {
     line = line.substr(0, line.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);
     auto bytes = base64::decode(line);
-    if (!bytes || bytes->size() != file_size) return fail("the secret key's key line is not " + std::to_string(file_size) + " bytes of base64");
+    if (!bytes || bytes->size() != file_size)
+        return fail("the secret key's key line is not " + std::to_string(file_size) + " bytes of base64");
     std::string_view b = *bytes;
     if (b.substr(0, 2) != "Ed") return fail("the secret key is not an Ed25519 key");
     if (b.substr(2, 2) != std::string_view("\0\0", 2))
-        return fail("the secret key is protected by a password; make one without (quorvel-site keygen, or minisign -G -W)");
+        return fail(
+            "the secret key is protected by a password; make one without (quorvel-site keygen, or minisign -G -W)");
     if (b.substr(4, 2) != "B2") return fail("the secret key's checksum algorithm is not BLAKE2b");
     SecretKey key;
     const std::size_t at = 6 + kdf_params_size;
@@ -81,7 +84,8 @@ Result<SecretKey> read_secret_key(std::string_view text) {
     std::array<unsigned char, 32> derived{};
     std::array<unsigned char, 64> rebuilt{};
     crypto_sign_seed_keypair(derived.data(), rebuilt.data(), key.key.data());
-    if (std::memcmp(derived.data(), key.key.data() + 32, 32) != 0) return fail("the secret key is damaged (its two halves differ)");
+    if (std::memcmp(derived.data(), key.key.data() + 32, 32) != 0)
+        return fail("the secret key is damaged (its two halves differ)");
     return key;
 }
 

@@ -10,10 +10,12 @@ Result<std::unique_ptr<SiteServer>> SiteServer::start(const std::filesystem::pat
     std::unique_ptr<SiteServer> site(new SiteServer());
     site->server_ = std::make_unique<httplib::SSLServer>(certificates.cert_file.c_str(), certificates.key_file.c_str());
     if (!site->server_->is_valid()) return fail("cannot start TLS with " + certificates.cert_file.string());
-    if (!site->server_->set_mount_point("/", out.string())) return fail("cannot serve " + out.string() + ": not a folder");
-    site->server_->set_logger([log = std::move(log)](const httplib::Request& request, const httplib::Response& response) {
-        if (log) log(request.method + " " + request.path + " " + std::to_string(response.status));
-    });
+    if (!site->server_->set_mount_point("/", out.string()))
+        return fail("cannot serve " + out.string() + ": not a folder");
+    site->server_->set_logger(
+        [log = std::move(log)](const httplib::Request& request, const httplib::Response& response) {
+            if (log) log(request.method + " " + request.path + " " + std::to_string(response.status));
+        });
     if (port == 0) {
         site->port_ = site->server_->bind_to_any_port("127.0.0.1");
         if (site->port_ < 0) return fail("cannot listen on 127.0.0.1");

@@ -34,8 +34,8 @@ Result<update::Signature> sign_file(const SecretKey& key, const std::filesystem:
                          hash->size(), key.key.data());
     std::string global(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     global += trusted_comment;
-    crypto_sign_detached(signature.global_signature.data(), nullptr, reinterpret_cast<const unsigned char*>(global.data()),
-                         global.size(), key.key.data());
+    crypto_sign_detached(signature.global_signature.data(), nullptr,
+                         reinterpret_cast<const unsigned char*>(global.data()), global.size(), key.key.data());
     return signature;
 }
 
@@ -43,7 +43,8 @@ Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry
     if (!std::regex_match(entry.version, semantic_version))
         return fail("the version \"" + entry.version + "\" is not a semantic version (for example 1.5.0)");
     if (!std::regex_match(entry.pub_date, rfc3339))
-        return fail("the date \"" + entry.pub_date + "\" is not an RFC 3339 date-time (for example 2025-03-01T12:00:00Z)");
+        return fail("the date \"" + entry.pub_date +
+                    "\" is not an RFC 3339 date-time (for example 2025-03-01T12:00:00Z)");
     if (entry.platform != "linux-x86_64" && entry.platform != "windows-x86_64")
         return fail("the platform \"" + entry.platform + "\" is neither linux-x86_64 nor windows-x86_64");
     if (!entry.url.starts_with("https://")) return fail("the package address \"" + entry.url + "\" is not https");
@@ -52,8 +53,8 @@ Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry
     if (std::ifstream in(manifest, std::ios::binary); in) {
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         auto existing = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (existing.is_object() && existing.value("version", "") == entry.version &&
-            existing.contains("platforms") && existing["platforms"].is_object())
+        if (existing.is_object() && existing.value("version", "") == entry.version && existing.contains("platforms") &&
+            existing["platforms"].is_object())
             document = std::move(existing);
     }
     document["version"] = entry.version;

@@ -16,7 +16,7 @@ Result<update::Signature> sign_file(const SecretKey& key, const std::filesystem:
                                     const std::string& trusted_comment);
 
 struct UpdateEntry {
-    std::string version;    // semantic version: the launcher offers it when it is newer than its own
+    std::string version;  // semantic version: the launcher offers it when it is newer than its own
     std::string notes;
     std::string pub_date;   // RFC 3339
     std::string platform;   // "linux-x86_64" or "windows-x86_64"

@@ -81,7 +81,8 @@ std::string on_host(const std::string& value, const std::string& host) {
     return value.starts_with("/") ? "https://" + host + value : value;
 }
 
-Result<VersionSource> read_version(const json& item, const std::filesystem::path& site_folder, const std::string& where) {
+Result<VersionSource> read_version(const json& item, const std::filesystem::path& site_folder,
+                                   const std::string& where) {
     if (!item.is_object()) return fail(where + ": each version must be an object");
     Members m(item, where);
     VersionSource version;
@@ -98,8 +99,8 @@ Result<VersionSource> read_version(const json& item, const std::filesystem::path
     return version;
 }
 
-Result<InstanceSource> read_instance(const json& item, const std::filesystem::path& site_folder, const std::string& host,
-                                     std::set<std::string>& keys_seen) {
+Result<InstanceSource> read_instance(const json& item, const std::filesystem::path& site_folder,
+                                     const std::string& host, std::set<std::string>& keys_seen) {
     if (!item.is_object()) return fail("site.json: each instance must be an object");
     InstanceSource instance;
     {
@@ -151,7 +152,8 @@ Result<InstanceSource> read_instance(const json& item, const std::filesystem::pa
                         "\" must be letters, digits, \".\", \"_\", \"-\" or \"~\" (it becomes part of an address)");
         if (!keys_seen.insert(key.key).second) return fail("the key \"" + key.key + "\" is given twice");
         if (!version_names.contains(key.version))
-            return fail(where + ": the key \"" + key.key + "\" names the version \"" + key.version + "\", which is not listed");
+            return fail(where + ": the key \"" + key.key + "\" names the version \"" + key.version +
+                        "\", which is not listed");
         instance.keys.push_back(std::move(key));
     }
     if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());
@@ -169,7 +171,8 @@ Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const
     TRY_ASSIGN(site.content_host, m.text("content_host"));
     if (!content_host_override.empty()) site.content_host = content_host_override;
     if (site.content_host.empty() || site.content_host.find_first_of("/ \\@?#") != std::string::npos)
-        return fail("site.json: the content host \"" + site.content_host + "\" must be a host name with an optional :port");
+        return fail("site.json: the content host \"" + site.content_host +
+                    "\" must be a host name with an optional :port");
     std::string static_folder;
     TRY_ASSIGN(static_folder, m.text("static", ""));
     if (!static_folder.empty()) {

@@ -12,20 +12,20 @@
 namespace quorvel::site {
 
 struct VersionSource {
-    std::string version;             // the marker's text and the last segment of its `web`
-    std::filesystem::path folder;    // a plain tree of files with mc.exe at its top
+    std::string version;           // the marker's text and the last segment of its `web`
+    std::filesystem::path folder;  // a plain tree of files with mc.exe at its top
 };
 
 struct KeySource {
     std::string key;
-    std::string version;             // pinned version; the newest when site.json names none
+    std::string version;  // pinned version; the newest when site.json names none
     bool mode = true;
     std::string text;
 };
 
 struct InstanceSource {
     std::string instance;
-    std::string web;                 // base address; each version lives under web + version + "/"
+    std::string web;  // base address; each version lives under web + version + "/"
     std::string color;
     std::string presence;
     std::string background;
@@ -44,6 +44,7 @@ struct SiteDefinition {
 /// Reads SITE/site.json. Folders are resolved against SITE; addresses given as "/path" are put on
 /// `content_host` (replaced by `content_host_override` when that is not empty). Fails with a
 /// sentence naming the member or value that is wrong.
-Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const std::string& content_host_override = "");
+Result<SiteDefinition> read_site(const std::filesystem::path& site_folder,
+                                 const std::string& content_host_override = "");
 
 }  // namespace quorvel::site

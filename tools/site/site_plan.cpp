@@ -22,13 +22,16 @@ Result<> plan_version(const std::vector<VersionPlan>& earlier, VersionPlan& plan
             if (plan.tree.files.contains(folder)) folder_turned_file.push_back(folder);
     }
     if (!folder_turned_file.empty())
-        return fail(where + " has files where version(s) before it have folders; the launcher cannot replace a folder "
-                            "with a file:" + list(folder_turned_file));
+        return fail(where +
+                    " has files where version(s) before it have folders; the launcher cannot replace a folder "
+                    "with a file:" +
+                    list(folder_turned_file));
     plan.removed.assign(removed.begin(), removed.end());
     if (plan.removed.size() > cleanup_lines)
         return fail(where + " removes " + std::to_string(plan.removed.size()) +
                     " files since the oldest version listed, and the launcher's clean-up list holds five:" +
-                    list(plan.removed) + "\nRemove fewer files (keeping one emptied costs nothing), or list fewer earlier versions: players "
+                    list(plan.removed) +
+                    "\nRemove fewer files (keeping one emptied costs nothing), or list fewer earlier versions: players "
                     "still on a version no longer listed keep the files removed since it.");
 
     for (const auto& [path, file] : plan.tree.files) {

@@ -21,8 +21,8 @@ inline constexpr const char* cleanup_padding = "quorvel-sin-archivo";
 
 struct VersionPlan {
     std::string version;
-    std::string web;             // the profile's `web` for this version
-    ServedPath served;           // where its three files go in the served tree
+    std::string web;    // the profile's `web` for this version
+    ServedPath served;  // where its three files go in the served tree
     VersionTree tree;
     std::vector<std::string> update_files;  // added or changed since any earlier listed version
     std::vector<std::string> removed;       // files of earlier listed versions this one lacks

@@ -19,7 +19,8 @@ Result<std::string> digest_of(const fs::path& file) {
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
     std::vector<char> buffer(1 << 16);
     while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), std::size_t(in.gcount()));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                  std::size_t(in.gcount()));
     if (in.bad()) return fail("cannot read " + file.string());
     std::string hash(crypto_generichash_BYTES, '\0');
     crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
@@ -54,8 +55,9 @@ Result<VersionTree> scan_tree(const fs::path& folder) {
             }
             auto digest = digest_of(entry.path());
             if (!digest) return std::unexpected(digest.error());
-            bool executable = (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
-                                                       fs::perms::others_exec)) != fs::perms::none;
+            bool executable =
+                (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
+                fs::perms::none;
             tree.files[relative] = {entry.path(), entry.file_size(), executable || relative == game_launcher, *digest};
         } else {
             problems.push_back(relative + ": not a regular file");

@@ -19,8 +19,8 @@ struct TreeFile {
 };
 
 struct VersionTree {
-    std::set<std::string> folders;              // "minecraft", "minecraft/mods"
-    std::map<std::string, TreeFile> files;      // "mc.exe", "minecraft/mods/a.jar"
+    std::set<std::string> folders;          // "minecraft", "minecraft/mods"
+    std::map<std::string, TreeFile> files;  // "mc.exe", "minecraft/mods/a.jar"
 };
 
 /// The path of the version marker inside an instance; the build writes it, a tree may not.

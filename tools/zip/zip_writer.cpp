@@ -10,7 +10,7 @@
 namespace quorvel::zip {
 namespace {
 
-constexpr std::uint16_t dos_time = 0;                                      // 00:00:00
+constexpr std::uint16_t dos_time = 0;                                    // 00:00:00
 constexpr std::uint16_t dos_date = ((2024 - 1980) << 9) | (1 << 5) | 1;  // 2024-01-01
 constexpr std::uint16_t utf8_flag = 1 << 11;
 constexpr std::uint16_t made_on_unix = 3 << 8;
@@ -45,8 +45,8 @@ Result<std::string> deflate_raw(const std::string& data) {
 Result<std::string> bzip2(const std::string& data) {
     std::string out(data.size() + data.size() / 100 + 600, '\0');
     auto size = static_cast<unsigned>(out.size());
-    if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
-                                 static_cast<unsigned>(data.size()), 9, 0, 0) != BZ_OK)
+    if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()), static_cast<unsigned>(data.size()),
+                                 9, 0, 0) != BZ_OK)
         return fail("bzip2 compression failed");
     out.resize(size);
     return out;

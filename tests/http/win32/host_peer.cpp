@@ -14,7 +14,8 @@ namespace {
 
 std::string required_variable(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set: run this program through with-https-peer");
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set: run this program through with-https-peer");
     return value;
 }
 
@@ -30,7 +31,8 @@ const HttpsPeer& https_peer() {
         options.stall_timeout = peer_stall_timeout;
         if (auto installed = http::install_client_options(std::move(options)); !installed)
             throw std::runtime_error(installed.error().text);
-        return HttpsPeer{"https://localhost:" + std::to_string(trusted), "https://localhost:" + std::to_string(untrusted)};
+        return HttpsPeer{"https://localhost:" + std::to_string(trusted),
+                         "https://localhost:" + std::to_string(untrusted)};
     }();
     return peer;
 }
