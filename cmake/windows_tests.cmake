@@ -24,7 +24,6 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "update/self_update_test.cpp|packages served by the OpenSSL peer, and POSIX file modes"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
-  "installer/extract_archive_test.cpp|listings keyed with '/' and POSIX execute bits, archives from the Linux zip program (under wine the '\\' keys differ and gtest's diff of the megabyte values took 23 GB)"
   # What only POSIX has.
   "installer/full_disk_test.cpp|a full tmpfs mounted in a private mount namespace"
   "installer/progress_bar_terminal_test.cpp|the bar on a pseudo-terminal"

@@ -3,6 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <optional>
+#include <string>
+
+#include "base/utf8.hpp"
 #include "platform/utf8_locale.hpp"
 
 namespace quorvel::installer {
@@ -10,6 +14,28 @@ namespace {
 
 // Large enough that stored entries and the central directory come in few reads.
 constexpr std::size_t read_size = 1 << 20;
+
+// A name or link target as UTF-8. The reader makes its UTF-8 form by way of the current code page:
+// on Windows that holds few letters (no CJK, nothing beyond the BMP), and such a name comes back
+// as nothing, while the wide form, kept as UTF-16 there, has it whole. A lone surrogate (or
+// anything past U+10FFFF) becomes U+FFFD.
+std::optional<std::string> utf8_form(const char* utf8, const wchar_t* wide) {
+    if (utf8) return std::string(utf8);
+    if (!wide) return std::nullopt;
+    std::string text;
+    for (; *wide; ++wide) {
+        auto code_point = static_cast<char32_t>(*wide);
+        if (sizeof(wchar_t) == 2 && code_point >= 0xD800 && code_point <= 0xDBFF && wide[1] >= 0xDC00 &&
+            wide[1] <= 0xDFFF) {
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (static_cast<char32_t>(wide[1]) - 0xDC00);
+            ++wide;
+        } else if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) {
+            code_point = 0xFFFD;
+        }
+        utf8::append(text, code_point);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -47,16 +73,16 @@ Result<std::optional<ZipEntryHeader>> ZipReader::next() {
     if (status != ARCHIVE_OK) return reader_error();
     // The UTF-8 form: on Windows the reader keeps names as UTF-16 and the C runtime's locale
     // cannot be UTF-8, so the narrow form would turn letters past U+00FF into '?'.
-    const char* name = archive_entry_pathname_utf8(entry);
+    auto name = utf8_form(archive_entry_pathname_utf8(entry), archive_entry_pathname_w(entry));
     if (!name) return fail("Entrada ZIP sin nombre legible");
 
     ZipEntryHeader header;
-    header.name = name;
+    header.name = std::move(*name);
     const auto type = archive_entry_filetype(entry);
     if (type == AE_IFLNK) {
         header.symbolic_link = true;
-        const char* target = archive_entry_symlink_utf8(entry);
-        header.link_target = target ? target : "";
+        header.link_target =
+            utf8_form(archive_entry_symlink_utf8(entry), archive_entry_symlink_w(entry)).value_or(std::string());
     }
     header.executable = type == AE_IFREG && (archive_entry_perm(entry) & 0111) != 0;
     return header;

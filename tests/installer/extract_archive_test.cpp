@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "support/zip_builder.hpp"
 
@@ -19,6 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using test::ZipEntry;
 using test::ZipMethod;
+
+/// A path from UTF-8 text on every system (a plain std::string is read in the ANSI code page on
+/// Windows).
+fs::path utf8_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+/// A path as UTF-8 text with "/" between its names.
+std::string generic_utf8(const fs::path& path) {
+    const auto text = path.generic_u8string();
+    return {text.begin(), text.end()};
+}
 
 std::string read_all(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -43,6 +55,28 @@ std::string long_text(std::size_t size) {
     return text;
 }
 
+// Long contents are listed by size and hash: a failure then prints a line, not two megabytes.
+std::string shown(const std::string& content) {
+    if (content.size() <= 64) return content;
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (unsigned char c : content) hash = (hash ^ c) * 1099511628211u;
+    std::ostringstream text;
+    text << content.size() << " bytes, FNV-1a " << std::hex << hash;
+    return text.str();
+}
+
+// Marks every entry as encrypted (bit 0 of the general purpose flags, in its local header and in
+// the central directory), as a ZIP tool given a password does.
+void mark_encrypted(const fs::path& archive) {
+    std::string bytes = read_all(archive);
+    for (const auto& [signature, flags_at] :
+         {std::pair{std::string("PK\x03\x04"), 6}, {std::string("PK\x01\x02"), 8}}) {
+        for (auto at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1))
+            bytes[at + flags_at] |= 0x01;
+    }
+    write_all(archive, bytes);
+}
+
 // Flips the first byte of `content` where it lies stored in the archive.
 void flip_stored(const fs::path& archive, const std::string& content) {
     std::string bytes = read_all(archive);
@@ -52,6 +86,7 @@ void flip_stored(const fs::path& archive, const std::string& content) {
     write_all(archive, bytes);
 }
 
+#ifndef _WIN32
 // Replaces the archive with one the zip tool makes from `files`; a script ("#!") is made executable.
 void zip_tool(const fs::path& archive, const std::string& options, const std::map<std::string, std::string>& files) {
     const fs::path source = archive.parent_path().parent_path() / "zip-source";
@@ -66,6 +101,7 @@ void zip_tool(const fs::path& archive, const std::string& options, const std::ma
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::remove_all(source);
 }
+#endif
 
 struct Case {
     std::string title;
@@ -79,50 +115,75 @@ struct Case {
     std::map<std::string, std::string> symbolic_links;
     std::map<std::string, std::string> hard_links;
     /// Every file and folder under the sandbox afterwards (act.zip left out): paths relative to
-    /// the sandbox, folders ending in "/", symbolic links ending in "@".
+    /// the sandbox, the instance folder called "inst", folders ending in "/", symbolic links ending
+    /// in "@", contents as `shown` gives them.
     std::map<std::string, std::string> after;
+    /// The files with an execute bit afterwards (checked where files have one).
     std::set<std::string> executable;
+    /// Paths (UTF-8, relative ones from the current folder) where nothing may be afterwards.
+    std::vector<std::string> absent;
     /// Empty for success; otherwise the failure text begins with this.
     std::string error;
+    /// `error` is the system's text, which is checked where it is POSIX's.
+    bool system_text = false;
 };
 
-// The sandbox holds the instance folder "inst", so a write that escapes it is still seen.
+// The sandbox holds the instance folder, whose name has a blank and letters outside ASCII, and
+// the current folder "here", so a write that escapes the instance folder (or lands beside the
+// current folder, as a name like "C:x" would on Windows) is still seen.
 class ExtractArchive : public ::testing::Test {
 protected:
     void SetUp() override {
         // A fresh name, so that other runs of these tests at the same time never share it.
         sandbox_ = fs::temp_directory_path() / ("quorvel-extract-" + std::to_string(std::random_device{}()));
+        before_ = fs::current_path();
     }
-    void TearDown() override { fs::remove_all(sandbox_); }
+    void TearDown() override {
+        fs::current_path(before_);
+        fs::remove_all(sandbox_);
+    }
 
-    fs::path instance() const { return sandbox_ / "inst"; }
+    static constexpr std::string_view instance_name = "Mi Pack ñ 日本";
+    fs::path instance() const { return sandbox_ / utf8_path(instance_name); }
+
+    // Makes the sandbox afresh and enters its current folder.
+    void renew() {
+        fs::current_path(before_);
+        fs::remove_all(sandbox_);
+        fs::create_directories(instance());
+        fs::create_directories(sandbox_ / "here");
+        fs::current_path(sandbox_ / "here");
+    }
 
     std::map<std::string, std::string> listing() const {
+        const std::string instance_prefix(instance_name);
         std::map<std::string, std::string> found;
         for (const auto& item : fs::recursive_directory_iterator(sandbox_)) {
-            std::string relative = item.path().lexically_relative(sandbox_).string();
-            if (relative == "inst" || relative == "inst/act.zip") continue;
+            std::string relative = generic_utf8(item.path().lexically_relative(sandbox_));
+            if (relative.starts_with(instance_prefix)) relative.replace(0, instance_prefix.size(), "inst");
+            if (relative == "inst" || relative == "inst/act.zip" || relative == "here") continue;
             if (item.is_symlink())
-                found[relative + "@"] = fs::read_symlink(item.path()).string();
+                found[relative + "@"] = generic_utf8(fs::read_symlink(item.path()));
             else if (item.is_directory())
                 found[relative + "/"] = "";
             else
-                found[relative] = read_all(item.path());
+                found[relative] = shown(read_all(item.path()));
         }
         return found;
     }
 
     std::set<std::string> executables() const {
         std::set<std::string> found;
-        for (const auto& item : fs::recursive_directory_iterator(sandbox_)) {
+        for (const auto& item : fs::recursive_directory_iterator(instance())) {
             if (!item.is_regular_file() || item.path().filename() == "act.zip") continue;
             if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
-                found.insert(fs::relative(item.path(), sandbox_).string());
+                found.insert("inst/" + generic_utf8(item.path().lexically_relative(instance())));
         }
         return found;
     }
 
     fs::path sandbox_;
+    fs::path before_;
 };
 
 const std::string big = long_text(1'000'000);
@@ -137,9 +198,9 @@ const std::vector<Case> cases = {
                      {.name = "same.txt", .data = "first"},
                      {.name = "same.txt", .data = "second"}},
          .after = {{"inst/stored.txt", "guardado"},
-                   {"inst/deflate.txt", big},
-                   {"inst/bzip2.txt", big},
-                   {"inst/zstd.txt", big},
+                   {"inst/deflate.txt", shown(big)},
+                   {"inst/bzip2.txt", shown(big)},
+                   {"inst/zstd.txt", shown(big)},
                    {"inst/empty.txt", ""},
                    {"inst/same.txt", "second"}}},
     Case{.title = "folders_from_entries_both_separators_and_missing_ones",
@@ -147,8 +208,11 @@ const std::vector<Case> cases = {
                      {.name = "mods\\", .method = ZipMethod::stored},
                      {.name = "config\\deep\\a.cfg", .data = "a=1"},
                      {.name = "empty/", .method = ZipMethod::stored, .unix_mode = 040755},
-                     // A UTF-8 name, read while the process keeps the "C" locale.
-                     {.name = "canción/ñandú.txt", .data = "ñ"}},
+                     // UTF-8 names, read while the process keeps the "C" locale; on Windows they
+                     // are made through the wide calls, whatever the ANSI code page holds.
+                     {.name = "canción/ñandú.txt", .data = "ñ"},
+                     {.name = "mods/Canción ñ.jar", .data = "jar"},
+                     {.name = "mods\\日本語 𝄞.txt", .data = "cjk"}},
          .after = {{"inst/minecraft/", ""},
                    {"inst/minecraft/versioncl.txt", "1.2"},
                    {"inst/mods/", ""},
@@ -156,19 +220,30 @@ const std::vector<Case> cases = {
                    {"inst/config/deep/", ""},
                    {"inst/config/deep/a.cfg", "a=1"},
                    {"inst/empty/", ""},
+                   {"inst/mods/Canción ñ.jar", "jar"},
+                   {"inst/mods/日本語 𝄞.txt", "cjk"},
                    {"inst/canción/", ""},
                    {"inst/canción/ñandú.txt", "ñ"}}},
     Case{.title = "names_leaving_the_folder_are_skipped",
          .entries = {{.name = "../evil.txt", .data = "x"},
                      {.name = "..\\evil2.txt", .data = "x"},
                      {.name = "a/../../evil3.txt", .data = "x"},
+                     {.name = "a\\..\\..\\evil4.txt", .data = "x"},
                      {.name = "{sandbox}/abs.txt", .data = "x"},
                      {.name = "\\\\server\\share\\x.txt", .data = "x"},
-                     {.name = "C:/x.txt", .data = "x"},
+                     {.name = "\\\\?\\C:\\quorvel-escape-1.txt", .data = "x"},
+                     {.name = "C:\\quorvel-escape-2.txt", .data = "x"},
+                     {.name = "C:/quorvel-escape-3.txt", .data = "x"},
                      {.name = "C:x.txt", .data = "x"},
+                     {.name = "\\quorvel-escape-4.txt", .data = "x"},
+                     {.name = "/quorvel-escape-5.txt", .data = "x"},
                      {.name = "../", .method = ZipMethod::stored},
+                     {.name = "..\\up\\", .method = ZipMethod::stored},
                      {.name = "kept.txt", .data = "ok"}},
-         .after = {{"inst/kept.txt", "ok"}}},
+         .after = {{"inst/kept.txt", "ok"}},
+         // The root of the current drive on Windows, of the file system elsewhere.
+         .absent = {"C:/quorvel-escape-1.txt", "C:/quorvel-escape-2.txt", "C:/quorvel-escape-3.txt",
+                    "/quorvel-escape-4.txt", "/quorvel-escape-5.txt"}},
     Case{.title = "existing_files_overwritten_or_left_alone",
          .entries = {{.name = "over.txt", .data = "new"}, {.name = "sub/", .method = ZipMethod::stored}},
          .existing = {{"over.txt", "old and longer"}, {"keep.txt", "mine"}, {"sub/", ""}},
@@ -185,6 +260,8 @@ const std::vector<Case> cases = {
                    {"inst/from-dos", "x"},
                    {"inst/link", "../../etc/passwd"}},
          .executable = {"inst/mc.exe", "inst/owner-only"}},
+#ifndef _WIN32
+    // Only POSIX has the zip program here.
     Case{.title = "an_archive_from_the_zip_tool",
          .prepare =
              [](const fs::path& archive) {
@@ -195,6 +272,7 @@ const std::vector<Case> cases = {
                    {"inst/minecraft/", ""},
                    {"inst/minecraft/versioncl.txt", "2.0\n"}},
          .executable = {"inst/mc.exe"}},
+#endif
     Case{.title = "empty_file_is_no_zip",
          .prepare = [](const fs::path& archive) { write_all(archive, ""); },
          .error = "Unrecognized archive format"},
@@ -203,9 +281,11 @@ const std::vector<Case> cases = {
          .error = "Unrecognized archive format"},
     Case{.title = "missing_archive",
          .prepare = [](const fs::path& archive) { fs::remove(archive); },
-         .error = "No such file or directory"},
+         .error = "No such file or directory",
+         .system_text = true},
     Case{.title = "encrypted_entry",
-         .prepare = [](const fs::path& archive) { zip_tool(archive, "-P secreto", {{"secret.txt", "x"}}); },
+         .entries = {{.name = "secret.txt", .data = "more than the 12-byte header", .method = ZipMethod::stored}},
+         .prepare = mark_encrypted,
          .error = "Passphrase required for this entry"},
     Case{.title = "unsupported_method_fails_before_its_file_is_made",
          .entries = {{.name = "first.txt", .data = "ok"},
@@ -236,6 +316,8 @@ const std::vector<Case> cases = {
                      {.name = "mc.exe", .data = "x", .method = static_cast<ZipMethod>(97)}},
          .after = {{"inst/minecraft/", ""}},
          .error = "Unsupported ZIP compression method"},
+#ifndef _WIN32
+    // Links that a user may make without privileges are POSIX's.
     Case{.title = "links_in_the_folder_are_never_followed",
          .entries = {{.name = "options.txt", .data = "del pack"},
                      {.name = "saves/world.dat", .data = "w"},
@@ -253,6 +335,7 @@ const std::vector<Case> cases = {
                    {"inst/config/", ""},
                    {"inst/config/saves@", "../../outside-saves"},
                    {"inst/kept.txt", "ok"}}},
+#endif
     Case{.title = "hard_linked_file_is_replaced_and_its_twin_kept",
          .entries = {{.name = "linked.txt", .data = "nuevo"}},
          .existing = {{"../twin.txt", "compartido"}},
@@ -274,24 +357,24 @@ const std::vector<Case> cases = {
          .entries = {{.name = "taken/inner.txt", .data = "x"}},
          .existing = {{"taken", "file"}},
          .after = {{"inst/taken", "file"}},
-         .error = "Not a directory"},
+         .error = "Not a directory",
+         .system_text = true},
 };
 
 TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
     for (Case c : cases) {
         SCOPED_TRACE(c.title);
-        fs::remove_all(sandbox_);
-        fs::create_directories(instance());
+        renew();
         for (auto& entry : c.entries) {
             // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
             if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
-                entry.name.replace(at, 9, sandbox_.string());
+                entry.name.replace(at, 9, generic_utf8(sandbox_));
         }
         for (const auto& [name, content] : c.existing) {
             if (name.ends_with("/"))
-                fs::create_directories(instance() / name);
+                fs::create_directories(instance() / utf8_path(name));
             else
-                write_all(instance() / name, content);
+                write_all(instance() / utf8_path(name), content);
         }
         for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
         for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
@@ -300,19 +383,25 @@ TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
         if (c.prepare) c.prepare(archive);
         const std::string archive_bytes = read_all(archive);
 
-        const auto result = extract_archive(instance().string());
+        const auto result = extract_archive(generic_utf8(instance()));
 
         if (c.error.empty()) {
             EXPECT_TRUE(result) << result.error().text;
         } else {
             EXPECT_FALSE(result);
+#ifdef _WIN32
+            if (c.system_text) c.error.clear();
+#endif
             if (!result) {
                 EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
             }
         }
         EXPECT_EQ(listing(), c.after);
+#ifndef _WIN32
         EXPECT_EQ(executables(), c.executable);
-        EXPECT_EQ(read_all(archive), archive_bytes) << "the archive being read is never written";
+#endif
+        for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(utf8_path(path))) << path;
+        EXPECT_TRUE(read_all(archive) == archive_bytes) << "the archive being read is never written";
     }
 }
 
