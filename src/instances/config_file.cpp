@@ -38,7 +38,8 @@ constexpr std::size_t max_config_depth = 512;
 Result<ConfigPaths> locate_config() {
     auto documents = platform::documents_dir();
     if (!documents) return fail("No document directory found");
-    fs::path folder = fs::path(*documents) / "QuorvelLauncher";
+    // The folder's name is UTF-8; on Windows a plain std::string would be read in the ANSI code page.
+    fs::path folder = platform::native_path(*documents) / "QuorvelLauncher";
     // Whatever already sits at that path is used as it is; a broken or missing one is created.
     if (!attributes_readable(folder)) {
         std::error_code ec;
