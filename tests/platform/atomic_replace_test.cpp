@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,10 +105,13 @@ TEST(WriteFileAtomically, ReplacesTheFileTheNameLeadsToAndNothingElse) {
         } else {
             ASSERT_TRUE(written) << written.error().text;
             EXPECT_EQ(read_bytes(path(row.replaced)), new_bytes);
+#ifndef _WIN32
+            // Windows has no mode to keep (its attributes are a test of their own).
             const bool existed = std::find(row.files.begin(), row.files.end(), row.replaced) != row.files.end();
             if (existed) {
                 EXPECT_EQ(fs::status(path(row.replaced)).permissions(), old_mode);
             }
+#endif
             names.insert(row.replaced);
         }
         // No temporary file stays behind, links stay links, and every other file is as it was.
@@ -134,7 +141,7 @@ TEST(WriteFileAtomically, TheFileReplacedKeepsItsMode) {
         {"everyone may read", fs::perms(0644)},
         {"executable", fs::perms(0755)},
 #endif
-        // Windows rows (the read-only attribute, ...) go beside these, in their own block.
+        // Windows rows (attributes) are a test of their own.
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -154,7 +161,39 @@ TEST(WriteFileAtomically, TheFileReplacedKeepsItsMode) {
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows keeps no mode but attributes: the new file keeps the old one's hidden and system ones
+// (config.json hidden by its user stays hidden), and no temporary file is left. (A read-only file
+// is refused by Windows' own rename; wine's rename replaces it, so that is not checked here.)
+TEST(WriteFileAtomically, TheFileReplacedKeepsItsAttributes) {
+    struct Row {
+        const char* what;
+        DWORD attributes;  ///< the old file's
+    };
+    const std::vector<Row> rows = {
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    constexpr DWORD checked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Sandbox sandbox;
+        const auto file = sandbox.path() / "config.json";
+        write_bytes(file, old_bytes);
+        ASSERT_TRUE(::SetFileAttributesW(file.c_str(), row.attributes));
+        ASSERT_EQ(::GetFileAttributesW(file.c_str()) & checked, row.attributes) << "the file system keeps them";
+        const auto names = test::names_under(sandbox.path());
+
+        auto written = write_file_atomically(file, new_bytes);
+
+        ASSERT_TRUE(written) << written.error().text;
+        EXPECT_EQ(read_bytes(file), new_bytes);
+        EXPECT_EQ(::GetFileAttributesW(file.c_str()) & checked, row.attributes);
+        EXPECT_EQ(test::names_under(sandbox.path()), names);
+        ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the sandbox can go
+    }
+}
+#else
 // A real process that the system ends in the middle of writing the new content (it writes past
 // a file-size limit): the name still holds the old file, whole, with its mode.
 TEST(WriteFileAtomically, ACrashWhileWritingLeavesTheOldFile) {

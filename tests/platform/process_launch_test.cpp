@@ -1,5 +1,10 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -21,6 +26,7 @@ struct LaunchRecord {
     std::vector<std::string> arguments;
     std::string folder;
     std::optional<std::string> descriptors;
+    std::optional<std::string> handle;
 };
 
 LaunchRecord read_record(const fs::path& file) {
@@ -36,6 +42,7 @@ LaunchRecord read_record(const fs::path& file) {
         if (name == "arg") record.arguments.push_back(value);
         if (name == "folder") record.folder = value;
         if (name == "descriptors") record.descriptors = value;
+        if (name == "handle") record.handle = value;
     }
     return record;
 }
@@ -108,6 +115,37 @@ TEST_F(ProcessLaunch, OnlyTheStandardStreamsReachTheChild) {
     const auto record = launch("--workDir=x");
     std::fclose(c_stream);
     EXPECT_EQ(record.descriptors, "0 1 2");
+}
+#else
+// A handle the launcher made inheritable (a file here, as a library's pipe or log may be) stays
+// with it all the same: the game inherits the standard handles only. The same child started with
+// every inheritable handle shows that the probe does see one that arrives.
+TEST_F(ProcessLaunch, OnlyTheStandardHandlesReachTheChild) {
+    const fs::path probe = sandbox.path() / "probe";
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    environment.set("QUORVEL_LAUNCH_PROBE_HANDLE", std::to_string(reinterpret_cast<std::uintptr_t>(file)));
+
+    EXPECT_EQ(launch("--workDir=x").handle, "unusable");
+
+    fs::remove(record_file);
+    std::wstring command_line = L"\"" + program.wstring() + L"\" x";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const bool control = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &started);
+    if (control) {
+        ::WaitForSingleObject(started.hProcess, INFINITE);
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+    }
+    ::CloseHandle(file);
+    ASSERT_TRUE(control) << "the control child did not start";
+    EXPECT_EQ(read_record(record_file).handle, "written") << "the control child inherits every handle";
+    EXPECT_EQ(test::read_bytes(probe), "reached") << "only the control child wrote";
 }
 #endif
 
