@@ -31,32 +31,47 @@ bool under_wine() {
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-constexpr const wchar_t* shell_folders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+/// The user's "Personal" (Documents) value under `key`, put back as it was when this object ends.
+class SavedPersonal {
+public:
+    explicit SavedPersonal(const wchar_t* key) : key_(key) {
+        DWORD size = 0;
+        present_ = ::RegGetValueW(HKEY_CURRENT_USER, key_, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr,
+                                  &size) == ERROR_SUCCESS;
+        value_.resize(size);
+        present_ = present_ && ::RegGetValueW(HKEY_CURRENT_USER, key_, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &type_,
+                                              value_.data(), &size) == ERROR_SUCCESS;
+        value_.resize(size);
+    }
+    ~SavedPersonal() {
+        if (present_)
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, key_, L"Personal", type_, value_.data(),
+                              static_cast<DWORD>(value_.size()));
+        else
+            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key_, L"Personal");
+    }
+    SavedPersonal(const SavedPersonal&) = delete;
+    SavedPersonal& operator=(const SavedPersonal&) = delete;
+
+private:
+    const wchar_t* key_;
+    bool present_ = false;
+    DWORD type_ = REG_NONE;
+    std::vector<unsigned char> value_;
+};
+
+constexpr const wchar_t* user_shell_folders =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+// Where the system copies each folder it resolves, for older programs.
+constexpr const wchar_t* shell_folders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 /// Points the user's Documents folder at `folder` for one test, and back when this object ends.
 class DocumentsFolder {
 public:
     explicit DocumentsFolder(const fs::path& folder) {
-        DWORD size = 0;
-        had_value_ = ::RegGetValueW(HKEY_CURRENT_USER, shell_folders, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &type_,
-                                    nullptr, &size) == ERROR_SUCCESS;
-        if (had_value_) {
-            value_.resize(size);
-            had_value_ = ::RegGetValueW(HKEY_CURRENT_USER, shell_folders, L"Personal", RRF_RT_ANY | RRF_NOEXPAND,
-                                        &type_, value_.data(), &size) == ERROR_SUCCESS;
-            value_.resize(size);
-        }
         const std::wstring text = folder.wstring();
-        set_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, shell_folders, L"Personal", REG_SZ, text.c_str(),
+        set_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, user_shell_folders, L"Personal", REG_SZ, text.c_str(),
                                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    }
-    ~DocumentsFolder() {
-        if (!set_) return;
-        if (had_value_)
-            ::RegSetKeyValueW(HKEY_CURRENT_USER, shell_folders, L"Personal", type_, value_.data(),
-                              static_cast<DWORD>(value_.size()));
-        else
-            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, shell_folders, L"Personal");
     }
     DocumentsFolder(const DocumentsFolder&) = delete;
     DocumentsFolder& operator=(const DocumentsFolder&) = delete;
@@ -64,9 +79,8 @@ public:
     bool set() const { return set_; }
 
 private:
-    bool had_value_ = false;
-    DWORD type_ = REG_NONE;
-    std::vector<unsigned char> value_;
+    SavedPersonal saved_user_{user_shell_folders};
+    SavedPersonal saved_copy_{shell_folders};
     bool set_ = false;
 };
 #else
