@@ -37,7 +37,9 @@ bool ask_user(const update::UpdatePrompt& prompt) {
 update::UpdateUi window_ui() {
     return {
         .ask = ask_user,
-        .open_package = platform::open_with_default_handler,
+        // The desktop's package installer asks for the rights it needs itself.
+        .open_package = [](const std::filesystem::path& package,
+                           bool) { return platform::open_with_default_handler(package); },
         // The new version is already running; this one ends as closing the window ends it.
         .end_program = [] { post_to_main_loop([] { end_program(); }); },
     };

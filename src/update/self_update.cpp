@@ -142,7 +142,7 @@ Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const Upd
     std::filesystem::rename(download.file, package, error);
     if (error) return fail(error.message());
     download.keep = true;
-    return ui.open_package(package);
+    return ui.open_package(package, offer.with_elevated_task);
 }
 
 void run_update_check(const UpdateSettings& settings, const UpdateUi& ui) {

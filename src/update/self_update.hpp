@@ -31,8 +31,9 @@ UpdateSettings update_settings_of_this_build();
 struct UpdateUi {
     /// Shows the yes/no prompt and blocks until the user answers; true for yes.
     std::function<bool(const UpdatePrompt&)> ask;
-    /// Hands a verified package to the desktop.
-    std::function<Result<>(const std::filesystem::path&)> open_package;
+    /// Hands a verified package to the system's installer; `elevated` is the offer's
+    /// `with_elevated_task` (the Windows installer then runs as administrator).
+    std::function<Result<>(const std::filesystem::path&, bool elevated)> open_package;
     /// Ends the program with status 0 once the new version has been started.
     std::function<void()> end_program;
 };

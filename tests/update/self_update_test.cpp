@@ -45,6 +45,7 @@ protected:
     update::UpdateSettings settings;
     std::vector<update::UpdatePrompt> prompts;
     std::vector<fs::path> opened;
+    std::vector<bool> opened_elevated;
     bool answer = true;
     int ended = 0;
     update::UpdateUi ui{
@@ -53,8 +54,9 @@ protected:
                 prompts.push_back(p);
                 return answer;
             },
-        .open_package = [this](const fs::path& p) -> Result<> {
+        .open_package = [this](const fs::path& p, bool elevated) -> Result<> {
             opened.push_back(p);
+            opened_elevated.push_back(elevated);
             return {};
         },
         .end_program = [this] { ++ended; },
@@ -76,7 +78,8 @@ protected:
 
     /// Serves `bytes` as the package and a manifest for `version` whose signature is `signature`
     /// (by default a good one over `bytes`).
-    void offer(const std::string& version, const std::string& bytes, std::optional<std::string> signature = {}) {
+    void offer(const std::string& version, const std::string& bytes, std::optional<std::string> signature = {},
+               std::optional<bool> with_elevated_task = {}) {
         write_text(folder.path / "signed" / "quorvel-launcher_1.5.0_amd64.deb", bytes);
         std::string text =
             signature ? *signature : key.sign(folder.path / "signed" / "quorvel-launcher_1.5.0_amd64.deb");
@@ -89,6 +92,7 @@ protected:
                           {{"linux-x86_64",
                             {{"url", server.base_url() + "/dl/quorvel-launcher_1.5.0_amd64.deb"},
                              {"signature", base64::encode(text)}}}}}};
+        if (with_elevated_task) manifest["platforms"]["linux-x86_64"]["with_elevated_task"] = *with_elevated_task;
         server.route("/launcher/update.json", {.status = 200, .body = manifest.dump()});
     }
 };
@@ -162,10 +166,21 @@ TEST_F(SelfUpdate, YesHandsTheVerifiedPackageToTheDesktop) {
     update::run_update_check(settings, ui);
     fs::path package = folder.path / "downloads" / "quorvel-launcher_1.5.0_amd64.deb";
     EXPECT_EQ(opened, std::vector<fs::path>{package});
+    EXPECT_EQ(opened_elevated, std::vector<bool>{false});
     EXPECT_EQ(read_text(package), package_bytes);
     EXPECT_EQ(files_in(folder.path / "downloads"), std::vector<std::string>{"quorvel-launcher_1.5.0_amd64.deb"});
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_EQ(ended, 0);
+}
+
+TEST_F(SelfUpdate, TheOffersElevationReachesTheInstaller) {
+    for (bool elevated : {true, false}) {
+        SCOPED_TRACE(elevated ? "with_elevated_task true" : "with_elevated_task false");
+        opened_elevated.clear();
+        offer("1.5.0", package_bytes, {}, elevated);
+        update::run_update_check(settings, ui);
+        EXPECT_EQ(opened_elevated, std::vector<bool>{elevated});
+    }
 }
 
 TEST_F(SelfUpdate, APackageThatDoesNotVerifyIsDeletedAndNeverOpened) {

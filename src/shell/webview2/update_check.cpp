@@ -38,7 +38,12 @@ bool ask_user(const update::UpdatePrompt& prompt) {
 update::UpdateUi window_ui() {
     return {
         .ask = ask_user,
-        .open_package = platform::open_with_default_handler,
+        // The installer replaces the launcher's files, so the launcher ends once it has started.
+        .open_package = [](const std::filesystem::path& package, bool elevated) -> Result<> {
+            if (auto started = platform::start_passive_installer(package, elevated); !started) return started;
+            post_to_main_loop([] { end_program(); });
+            return {};
+        },
         // The new version is already running; this one ends as closing the window ends it.
         .end_program = [] { post_to_main_loop([] { end_program(); }); },
     };
