@@ -29,7 +29,10 @@ Result<> launch_game(const std::string& instance_folder, InstallPath path) {
     }
 
     // The game sees its work folder as the file system does; the lines above keep it as built.
-    auto game = platform::start_process(platform::native_path(executable), platform::native_path(argument).string());
+    // The argument goes on as UTF-8: a path's narrow string is the Windows code page's.
+    const std::u8string native_argument = platform::native_path(argument).u8string();
+    auto game = platform::start_process(platform::native_path(executable),
+                                        std::string(native_argument.begin(), native_argument.end()));
     if (!game) return std::unexpected(game.error());
 
     (void)presence::presence_playing();  // Discord being away must not keep anyone from playing
