@@ -101,6 +101,9 @@ std::optional<std::string> convert_to_utf8(std::string_view bytes, const std::st
     // This code page refuses the strict flag: its text is taken as the system reads it.
     if (*page == iso_2022_jp) {
         auto text = decode_strictly(*page, bytes, 0);
+        // A decoder that knows the code page reads every escape; one that hands ESC on (wine's)
+        // does not know it, and the text is read as if the label were unknown.
+        if (text && text->find(L'\x1b') != std::wstring::npos) return std::nullopt;
         return text ? utf8_text(*text) : std::string();
     }
     if (auto whole = decode_strictly(*page, bytes, MB_ERR_INVALID_CHARS)) return utf8_text(*whole);
