@@ -39,7 +39,7 @@ struct Response {
 /// What a GET of a small document accepts: a body of at most `max_body` bytes, received whole
 /// within `deadline` of the start.
 struct GetLimits {
-    std::size_t max_body = 4 * 1024 * 1024;
+    std::size_t max_body = std::size_t{4} * 1024 * 1024;
     std::chrono::milliseconds deadline = std::chrono::seconds(60);
 };
 

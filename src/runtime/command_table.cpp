@@ -11,7 +11,7 @@ const Command* CommandTable::find(std::string_view name) const {
     return it == commands_.end() ? nullptr : &it->second;
 }
 
-void dispatch(const CommandTable& table, std::string name, nlohmann::json args, Reply reply) {
+void dispatch(const CommandTable& table, const std::string& name, nlohmann::json args, Reply reply) {
     const Command* command = table.find(name);
     if (!command) {
         reply(fail("command " + name + " not found"));
@@ -35,7 +35,7 @@ void dispatch(const CommandTable& table, std::string name, nlohmann::json args, 
 }
 
 Result<std::string> text_argument(const nlohmann::json& args, std::string_view command, std::string_view key) {
-    auto argument_error = [&](std::string reason) {
+    auto argument_error = [&](const std::string& reason) {
         return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + reason);
     };
     auto it = args.is_object() ? args.find(key) : args.end();

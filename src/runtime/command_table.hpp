@@ -29,7 +29,7 @@ using Reply = std::function<void(Result<nlohmann::json>)>;
 
 /// Runs on the UI thread for each call from the page: rejects an unknown name at once with
 /// "command <name> not found", otherwise starts the command on the task pool and returns.
-void dispatch(const CommandTable& table, std::string name, nlohmann::json args, Reply reply);
+void dispatch(const CommandTable& table, const std::string& name, nlohmann::json args, Reply reply);
 
 /// Reads a text argument the way the bridge reports argument errors:
 /// "invalid args `<key>` for command `<command>`: <reason>".

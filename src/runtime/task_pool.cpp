@@ -28,8 +28,8 @@ void TaskPool::spawn(std::function<void()> task) {
     if (idle_ < pending_.size()) {
         try {
             start_worker();
-        } catch (const std::system_error&) {
-            // Out of threads: the task waits for the next free worker.
+        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
+            // Out of threads: the task waits for the next free worker (the pool always has one).
         }
     }
     wake_.notify_one();

@@ -65,7 +65,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     else if (message->kind == BridgeMessage::Kind::window)
         answer(reply, context, handle_window_request(bridge->window, message->name));
     else
-        dispatch(*bridge->table, std::move(message->name), std::move(message->args), reply_later(reply, context));
+        dispatch(*bridge->table, message->name, std::move(message->args), reply_later(reply, context));
     return TRUE;
 }
 

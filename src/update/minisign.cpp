@@ -2,9 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ranges>
 #include <vector>
 
 #include "base/base64.hpp"
@@ -29,9 +31,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
+// The callers have checked the length of the decoded text.
 template <std::size_t N>
 void copy_into(std::array<unsigned char, N>& out, std::string_view bytes) {
-    std::memcpy(out.data(), bytes.data(), N);
+    std::copy_n(bytes.begin(), N, out.begin());
 }
 
 bool sodium_ready() {
@@ -97,8 +100,8 @@ std::string write_signature(const Signature& signature, std::string_view untrust
 std::string key_id_text(const KeyId& id) {
     std::string text;
     char digits[3];
-    for (auto it = id.rbegin(); it != id.rend(); ++it) {
-        std::snprintf(digits, sizeof digits, "%02X", *it);
+    for (unsigned char byte : std::views::reverse(id)) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
         text += digits;
     }
     return text;

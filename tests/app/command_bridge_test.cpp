@@ -29,11 +29,11 @@ protected:
     }
 
     // Dispatches and waits for the one reply.
-    Result<json> call(std::string name, json args = json::object()) {
+    Result<json> call(const std::string& name, json args = json::object()) {
         auto promise = std::make_shared<std::promise<Result<json>>>();
         auto reply = promise->get_future();
         // A second reply would make set_value throw on the replying thread and end the test.
-        dispatch(table, std::move(name), std::move(args), [promise](Result<json> outcome) {
+        dispatch(table, name, std::move(args), [promise](Result<json> outcome) {
             ++replies;
             promise->set_value(std::move(outcome));
         });
@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(Dispatch, NamesThatAreNotExactlyInTheTableAreRejectedAndRunNothing) {
-    for (std::string name : {std::string("Status"), std::string("play "), std::string(""), std::string("getpass\0", 8),
-                             std::string("DELETE"), std::string(" next")}) {
+    for (const std::string& name : {std::string("Status"), std::string("play "), std::string(""),
+                                    std::string("getpass\0", 8), std::string("DELETE"), std::string(" next")}) {
         SCOPED_TRACE(name);
         test::ConsoleCapture capture;
         auto outcome = call(name);
@@ -127,6 +127,7 @@ TEST_F(EventRows, RowsFromConcurrentSendersArriveWholeAndInOrder) {
     const std::vector<std::string> row_events{"color", "background", "change", "enable"};
     constexpr int senders = 8, rows_each = 40;
     std::vector<std::thread> threads;
+    threads.reserve(senders);
     for (int s = 0; s < senders; ++s)
         threads.emplace_back([&, s] {
             for (int r = 0; r < rows_each; ++r) {
@@ -138,7 +139,7 @@ TEST_F(EventRows, RowsFromConcurrentSendersArriveWholeAndInOrder) {
     for (auto& t : threads) t.join();
 
     auto events = window->events();
-    ASSERT_EQ(events.size(), senders * rows_each * row_events.size());
+    ASSERT_EQ(events.size(), std::size_t{senders} * rows_each * row_events.size());
     std::vector<int> next_row(senders, 0);
     for (std::size_t i = 0; i < events.size(); i += row_events.size()) {
         int sender = std::stoi(events[i].payload_json.substr(1));

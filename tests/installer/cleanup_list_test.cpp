@@ -17,6 +17,7 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
     };
     auto labels = [&](std::vector<std::string> names) {
         std::vector<Line> lines;
+        lines.reserve(names.size());
         for (std::size_t i = 0; i < names.size(); ++i)
             lines.push_back({Stream::out, "file0" + std::to_string(i + 1) + ": " + f + "/" + names[i]});
         return lines;

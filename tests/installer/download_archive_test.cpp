@@ -13,6 +13,7 @@ protected:
     }
     std::vector<RecordedEvent> progress_events(const std::vector<std::string>& percentages) {
         std::vector<RecordedEvent> events;
+        events.reserve(percentages.size());
         for (auto& p : percentages) events.push_back(ev("change", "Descargando Recursos... " + p + "%"));
         return events;
     }

@@ -156,7 +156,8 @@ TEST(InstallRules, DownloadStepsEndAtTheWholeBodyWhateverThePieces) {
 }
 
 TEST(InstallRules, ProgressLineFollowsTheTemplate) {
-    ProgressView view{.position = 512 * 1024, .length = 2 * 1024 * 1024, .elapsed_seconds = 3661.5, .finished = false};
+    ProgressView view{
+        .position = 512ULL * 1024, .length = 2ULL * 1024 * 1024, .elapsed_seconds = 3661.5, .finished = false};
     auto line = render_progress_line(view, 80, false);
     // "⠁ [01:01:01] [" is 14 columns; the bar takes what the amounts leave of the 80.
     std::string tail = "] 512.00 KiB/2.00 MiB (10984.5s)";

@@ -64,6 +64,7 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
     auto add_keys = [this](const std::string& prefix) {
         std::atomic<int> failures = 0;
         std::vector<std::thread> threads;
+        threads.reserve(keys_per_launcher);
         for (int i = 0; i < keys_per_launcher; ++i)
             threads.emplace_back([&, i] {
                 if (!run("status", {{"gamekey", prefix + std::to_string(i)}})) ++failures;
@@ -74,7 +75,8 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
     if (const char* shared = std::getenv(shared_home_variable)) {
         setenv("HOME", shared, 1);
         setenv("XDG_CONFIG_HOME", (fs::path(shared) / ".config").c_str(), 1);
-        std::ofstream(fs::path(shared) / "ready");
+        std::ofstream ready(fs::path(shared) / "ready");  // tells the first launcher this one is set
+        ready.close();
         EXPECT_EQ(add_keys("other"), 0);
         return;
     }

@@ -125,7 +125,7 @@ TEST(FolderContainment, ALinkInsideLeadsNowhere) {
 // temporary name; dropped uncommitted, nothing changes.
 TEST(FolderContainment, AReplacementTakesTheNameOnlyWhenCommitted) {
     test::Sandbox sandbox;
-    const auto inst = sandbox.path();
+    const auto& inst = sandbox.path();
     test::write_bytes(inst / utf8_path("versión ñ.txt"), "old");
     auto folder = Folder::open(inst);
     ASSERT_TRUE(folder) << folder.error().text;

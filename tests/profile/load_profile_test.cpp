@@ -235,7 +235,8 @@ TEST_F(LoadProfile, ThemesThePageFromTheServersAnswer) {
         } else {
             EXPECT_TRUE(result) << result.error().text;
         }
-        Lines expected_lines = Lines{"-----> Aqui incia JSON.", "https://" + host + path} + c.lines_after_address;
+        const std::string address = std::string("https://").append(host).append(path);
+        Lines expected_lines = Lines{"-----> Aqui incia JSON.", address} + c.lines_after_address;
         EXPECT_EQ(capture.out_lines(), expected_lines);
         EXPECT_EQ(window->events(), c.events);
         EXPECT_EQ(slots(), c.slots_after);

@@ -42,6 +42,7 @@ std::vector<Entry> entries_of(const fs::path& archive) {
 
 std::vector<std::string> names_of(const std::vector<Entry>& entries) {
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const auto& e : entries) names.push_back(e.name);
     return names;
 }

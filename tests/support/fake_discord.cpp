@@ -121,6 +121,7 @@ std::vector<nlohmann::json> FakeDiscord::wait_for_activities(std::size_t count) 
     auto frames = wait_for_frames(count, [](const ReceivedFrame& frame) {
         return frame.opcode == 1 && frame.body.is_object() && frame.body.value("cmd", "") == "SET_ACTIVITY";
     });
+    activities.reserve(frames.size());
     for (auto& frame : frames) activities.push_back(frame.body["args"]["activity"]);
     return activities;
 }

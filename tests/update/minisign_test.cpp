@@ -14,7 +14,7 @@ protected:
     MinisignKey key{folder.path / "ours"};
     fs::path package = folder.path / "package.deb";
 
-    void SetUp() override { write_text(package, std::string("a package\0with every byte\xff", 27)); }
+    void SetUp() override { write_text(package, std::string("a package\0with every byte\xff", 26)); }
 
     PublicKey public_key() const {
         auto read = update::read_public_key(key.public_text());

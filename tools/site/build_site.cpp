@@ -151,6 +151,7 @@ Result<> build_site(const BuildOptions& options) {
             for (const auto& version : plan.versions) {
                 const std::string folder = version.served.folder.empty() ? "" : version.served.folder + "/";
                 std::vector<std::string> all;
+                all.reserve(version.tree.files.size());
                 for (const auto& [name, file] : version.tree.files) all.push_back(name);
                 if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w) return w;
                 if (auto w =

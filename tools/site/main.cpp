@@ -70,8 +70,9 @@ Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
         ca_folder = fs::absolute(out).parent_path() / (fs::absolute(out).filename().string() + "-ca");
     auto certificates = site::ensure_certificates(ca_folder);
     if (!certificates) return std::unexpected(certificates.error());
-    auto server = site::SiteServer::start(out, port, *certificates,
-                                          [](const std::string& line) { std::cout << line << std::endl; });
+    auto server = site::SiteServer::start(out, port, *certificates, [](const std::string& line) {
+        std::cout << line << '\n' << std::flush;
+    });
     if (!server) return std::unexpected(server.error());
     const int bound = (*server)->port();
     std::cout << "Serving " << out.string() << " at https://localhost:" << bound << "/\n"
@@ -79,7 +80,8 @@ Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
               << "  -DQUORVEL_CONTENT_HOST=localhost:" << bound << "\n"
               << "  -DQUORVEL_EXTRA_CA_FILE=" << fs::absolute(certificates->trust_file).string() << "\n"
               << "(the site must be built with --content-host localhost:" << bound << ")\n"
-              << "Ready." << std::endl;
+              << "Ready.\n"
+              << std::flush;  // whoever started the server waits for this line
     (*server)->wait();
     return {};
 }
@@ -90,9 +92,7 @@ int report(const Result<>& result) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"quorvel-site: build, sign and preview what a Quorvel Launcher content server serves", "quorvel-site"};
     app.require_subcommand(1);
 
@@ -149,4 +149,16 @@ int main(int argc, char** argv) {
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(sign_update(sign));
     return report(serve(serve_out, port, ca_folder));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // Only running out of memory or threads gets here; it still ends with a reason.
+        std::cerr << "quorvel-site: " << e.what() << "\n";
+        return 1;
+    }
 }

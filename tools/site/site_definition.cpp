@@ -62,7 +62,7 @@ private:
     do {                                                                \
         auto value_ = (expression);                                     \
         if (!value_) return std::unexpected(std::move(value_.error())); \
-        target = std::move(*value_);                                    \
+        (target) = std::move(*value_);                                  \
     } while (false)
 
 Result<json> parse_file(const std::filesystem::path& file) {

@@ -64,7 +64,7 @@ Result<VersionTree> scan_tree(const fs::path& folder) {
         }
     }
     if (error) return fail("cannot read the folder " + folder.string() + ": " + error.message());
-    if (!tree.files.contains(game_launcher)) problems.push_back("mc.exe is missing (the launcher starts it)");
+    if (!tree.files.contains(game_launcher)) problems.emplace_back("mc.exe is missing (the launcher starts it)");
     if (!problems.empty()) {
         std::string text = "the version folder " + folder.string() + " cannot be sent to the launcher:";
         for (const auto& problem : problems) text += "\n  " + problem;

@@ -40,7 +40,7 @@ HRESULT on_message(const Bridge& bridge, ICoreWebView2WebMessageReceivedEventArg
         // The reply comes once, from a worker thread (or at once for an unknown name); the web
         // view is reached from the UI thread only.
         dispatch(
-            *bridge.table, std::move(message->name), std::move(message->args),
+            *bridge.table, message->name, std::move(message->args),
             [web_view = bridge.web_view, id = message->id](Result<json> outcome) {
                 post_to_main_loop([web_view, answer = bridge_answer(outcome, id)] { post_to_page(web_view, answer); });
             });
