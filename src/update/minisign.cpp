@@ -17,13 +17,15 @@ namespace {
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
-// The file's lines without their line ends ("\n" or "\r\n"); a last line without one counts too.
+// The file's lines without their line ends ("\n", "\r\n", or carriage returns piled up before
+// the "\n"); a last line without one counts too. Every "\r" at a line's end goes, so what is read
+// is what writing it back and reading again gives.
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);

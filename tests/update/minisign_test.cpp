@@ -36,8 +36,14 @@ TEST_F(Minisign, ToolSignaturesVerifyInBothForms) {
         SCOPED_TRACE(legacy ? "legacy" : "prehashed");
         std::string text = key.sign(package, legacy);
         EXPECT_EQ(signature_of(text).prehashed, !legacy);
-        auto verified = verify(text);
-        EXPECT_TRUE(verified) << verified.error().text;
+        // The same file as an editor on Windows may save it: each line end carries "\r" (or more).
+        for (std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
+            SCOPED_TRACE(line_end == "\n" ? "LF" : line_end == "\r\n" ? "CRLF" : "CR CR LF");
+            std::string saved;
+            for (char c : text) saved += c == '\n' ? line_end : std::string(1, c);
+            auto verified = verify(saved);
+            EXPECT_TRUE(verified) << verified.error().text;
+        }
     }
 }
 
