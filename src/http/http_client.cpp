@@ -2,12 +2,60 @@
 // half supplies the transfer itself (http_client_posix.cpp, http_client_win32.cpp).
 #include "http/http_client.hpp"
 
+#include "http/client_options.hpp"
 #include "http/transfer.hpp"
 
 namespace quorvel::http {
+namespace {
+
+std::string rate_text(std::uint64_t bytes_per_second) {
+    if (bytes_per_second % 1024 == 0) return std::to_string(bytes_per_second / 1024) + " KiB/s";
+    return std::to_string(bytes_per_second) + " bytes/s";
+}
+
+// Counts the body's bytes over consecutive windows; a window that ends short of the minimum rate
+// ends the transfer. Seen when bytes arrive: a peer that sends none at all is the stall limit's.
+class RateWatch {
+public:
+    explicit RateWatch(const ClientOptions& options)
+        : minimum_(options.minimum_rate), window_(options.minimum_rate_window), start_(Clock::now()) {}
+
+    Result<> count(std::size_t bytes) {
+        bytes_ += bytes;
+        const auto now = Clock::now();
+        if (now - start_ < window_) return {};
+        const auto seconds = std::chrono::duration<double>(now - start_).count();
+        if (static_cast<double>(bytes_) < static_cast<double>(minimum_) * seconds)
+            return fail("the download was slower than " + rate_text(minimum_) + " for " +
+                        std::to_string(window_.count()) + " seconds");
+        start_ = now;
+        bytes_ = 0;
+        return {};
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::uint64_t minimum_;
+    std::chrono::seconds window_;
+    Clock::time_point start_;
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace
 
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
-    return transfer(url, handlers, std::nullopt);
+    const auto& options = installed_client_options();
+    if (options.minimum_rate == 0 || options.minimum_rate_window.count() <= 0)
+        return transfer(url, handlers, std::nullopt);
+    RateWatch rate(options);
+    StreamHandlers watched{
+        .on_response = handlers.on_response,
+        .on_data = [&](std::span<const char> piece) -> Result<> {
+            if (auto fast_enough = rate.count(piece.size()); !fast_enough) return fast_enough;
+            return handlers.on_data ? handlers.on_data(piece) : Result<>{};
+        },
+    };
+    return transfer(url, watched, std::nullopt);
 }
 
 Result<Response> get(const std::string& url, const GetLimits& limits) {

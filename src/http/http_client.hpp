@@ -21,6 +21,10 @@ struct ClientOptions {
     std::chrono::seconds connect_timeout{30};
     /// A peer that sends nothing for this long is given up on.
     std::chrono::seconds stall_timeout{60};
+    /// A streamed body that arrives slower than this many bytes a second over a whole
+    /// `minimum_rate_window` is given up on (a peer that trickles is never a stall).
+    std::uint64_t minimum_rate = 1024;
+    std::chrono::seconds minimum_rate_window{60};
 };
 
 /// Installs the options of every later request. Only one call counts, and only before the first
@@ -64,7 +68,8 @@ struct StreamOutcome {
     std::optional<Error> body_error;
 };
 /// Streams a GET's body, for archives: no limit on its length or its whole duration, which may be
-/// long for a modpack; only the installed connect and stall limits end it early.
+/// long for a modpack; the installed connect and stall limits end it early, and so does a body
+/// slower than the installed minimum rate ("the download was slower than 1 KiB/s for 60 seconds").
 /// Fails with the client's text when no response arrived, or with `on_data`'s failure.
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers);
 

@@ -13,8 +13,15 @@ namespace quorvel::platform {
 /// ("linux-x86_64", "windows-x86_64").
 std::string update_platform_key();
 
-/// The file the launcher runs from when it runs as an AppImage ($APPIMAGE); nothing otherwise.
+/// The file the launcher runs from when it runs as an AppImage; nothing otherwise (always on
+/// Windows). See `app_image_of`.
 std::optional<std::filesystem::path> running_app_image();
+
+/// The AppImage `executable` runs from, given the environment's `APPIMAGE` and `APPDIR`: every
+/// child of an AppImage inherits both, so they count only when both are set, `appimage` names a
+/// regular file and `executable` lies inside `appdir` (the AppImage's mounted contents).
+std::optional<std::filesystem::path> app_image_of(const char* appimage, const char* appdir,
+                                                  const std::filesystem::path& executable);
 
 /// A folder for downloaded update packages ($XDG_CACHE_HOME, else $HOME/.cache); nothing when
 /// the system gives none.

@@ -37,10 +37,27 @@ std::string update_platform_key() {
 #endif
 }
 
+std::optional<std::filesystem::path> app_image_of(const char* appimage, const char* appdir,
+                                                  const std::filesystem::path& executable) {
+    if (!appimage || !*appimage || !appdir || !*appdir) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path image(appimage);
+    if (!image.is_absolute() || !std::filesystem::is_regular_file(std::filesystem::symlink_status(image, error)))
+        return std::nullopt;
+    const auto contents = std::filesystem::canonical(appdir, error);
+    if (error) return std::nullopt;
+    const auto running = std::filesystem::weakly_canonical(executable, error);
+    if (error) return std::nullopt;
+    auto inside = running.lexically_relative(contents);
+    if (inside.empty() || *inside.begin() == ".." || inside == ".") return std::nullopt;
+    return image;
+}
+
 std::optional<std::filesystem::path> running_app_image() {
-    auto image = non_empty_env("APPIMAGE");
-    if (!image) return std::nullopt;
-    return std::filesystem::path(*image);
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return app_image_of(std::getenv("APPIMAGE"), std::getenv("APPDIR"), executable);
 }
 
 std::optional<std::filesystem::path> user_cache_dir() {

@@ -37,6 +37,9 @@ std::string update_platform_key() {
 
 // Windows has no AppImage: an update is always an installer.
 std::optional<std::filesystem::path> running_app_image() { return std::nullopt; }
+std::optional<std::filesystem::path> app_image_of(const char*, const char*, const std::filesystem::path&) {
+    return std::nullopt;
+}
 
 // The user's local (not roaming) application data: downloads need not follow the user around.
 std::optional<std::filesystem::path> user_cache_dir() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <ranges>
+#include <span>
 #include <vector>
 
 #include "base/base64.hpp"
@@ -132,14 +133,18 @@ Result<std::string> signed_message(const std::filesystem::path& file, bool preha
     return hash;
 }
 
-Result<> verify_file(const PublicKey& key, const Signature& signature, const std::filesystem::path& file) {
+namespace {
+
+Result<> check_key_id(const PublicKey& key, const Signature& signature) {
     if (signature.key_id != key.key_id)
         return fail("wrong key id: the package was signed with key " + key_id_text(signature.key_id) +
                     ", the launcher trusts key " + key_id_text(key.key_id));
-    auto message = signed_message(file, signature.prehashed);
-    if (!message) return std::unexpected(message.error());
-    if (crypto_sign_verify_detached(signature.signature.data(), reinterpret_cast<const unsigned char*>(message->data()),
-                                    message->size(), key.key.data()) != 0)
+    return {};
+}
+
+// The signature over the signed bytes, then the global signature over it and the trusted comment.
+Result<> check_signatures(const PublicKey& key, const Signature& signature, std::span<const unsigned char> message) {
+    if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0)
         return fail("bad signature");
     std::string global_message(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     global_message += signature.trusted_comment;
@@ -148,6 +153,42 @@ Result<> verify_file(const PublicKey& key, const Signature& signature, const std
                                     global_message.size(), key.key.data()) != 0)
         return fail("bad trusted comment");
     return {};
+}
+
+std::span<const unsigned char> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<> verify_file(const PublicKey& key, const Signature& signature, const std::filesystem::path& file) {
+    if (auto matching = check_key_id(key, signature); !matching) return matching;
+    auto message = signed_message(file, signature.prehashed);
+    if (!message) return std::unexpected(message.error());
+    return check_signatures(key, signature, bytes_of(*message));
+}
+
+Result<> verify_download(const PublicKey& key, const Signature& signature, const platform::PrivateDownload& file) {
+    if (auto matching = check_key_id(key, signature); !matching) return matching;
+    if (!sodium_ready()) return fail("the signature library could not start");
+    if (!signature.prehashed) {
+        auto mapped = file.map();
+        if (!mapped) return fail("cannot read " + file.path().string() + ": " + mapped.error().text);
+        return check_signatures(key, signature, mapped->bytes());
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<char> buffer(1 << 16);
+    for (std::uint64_t offset = 0;;) {
+        auto read = file.read_at(offset, buffer);
+        if (!read) return fail("cannot read " + file.path().string() + ": " + read.error().text);
+        if (*read == 0) break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), *read);
+        offset += *read;
+    }
+    std::string hash(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
+    return check_signatures(key, signature, bytes_of(hash));
 }
 
 }  // namespace quorvel::update

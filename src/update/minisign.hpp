@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/private_download.hpp"
 
 // The minisign file formats: a public-key file and a signature file, both text. The launcher reads
 // them to verify an update package; the makers' tool writes them when it signs one.
@@ -50,5 +51,9 @@ Result<std::string> signed_message(const std::filesystem::path& file, bool preha
 /// global signature covers the signature and the trusted comment. Fails with "wrong key id …",
 /// "bad signature", "bad trusted comment" or the system's text for an unreadable file.
 Result<> verify_file(const PublicKey& key, const Signature& signature, const std::filesystem::path& file);
+
+/// The same for a download, read through its open file (never again by name): a prehashed
+/// signature's hash in pieces, a legacy signature's whole file mapped, never copied to the heap.
+Result<> verify_download(const PublicKey& key, const Signature& signature, const platform::PrivateDownload& file);
 
 }  // namespace quorvel::update

@@ -1,15 +1,16 @@
 #include "update/self_update.hpp"
 
-#include <random>
+#include <array>
 
 #include "base/base64.hpp"
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "platform/file_removal.hpp"
-#include "platform/file_streams.hpp"
+#include "platform/private_download.hpp"
 #include "platform/self_update.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
+#include "update/signed_offer.hpp"
 
 namespace quorvel::update {
 namespace {
@@ -35,22 +36,10 @@ std::string package_file_name(const std::string& url) {
     return name;
 }
 
-// A name no other launcher's download uses at the same time.
-std::string unique_suffix() {
-    std::random_device random;
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", random());
-    return text;
+// The kind this launcher installs as: a running AppImage is always replaced by an AppImage.
+PackageKind kind_of(const UpdateSettings& settings) {
+    return settings.running_image ? PackageKind::app_image : settings.installed_as;
 }
-
-// Removes the downloaded file when the install stops half-way, so nothing unverified stays.
-struct RemoveUnlessKept {
-    std::filesystem::path file;
-    bool keep = false;
-    ~RemoveUnlessKept() {
-        if (!keep) (void)platform::remove_file(file);
-    }
-};
 
 }  // namespace
 
@@ -62,6 +51,7 @@ UpdateSettings update_settings_of_this_build() {
     s.current_version = settings::version;
     s.platform_key = platform::update_platform_key();
     s.running_image = platform::running_app_image();
+    s.installed_as = s.platform_key.starts_with("windows") ? PackageKind::windows_installer : PackageKind::deb;
     if (auto cache = platform::user_cache_dir()) s.download_folder = *cache / settings::app_id() / "updates";
     return s;
 }
@@ -82,67 +72,112 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
         return fail("the update manifest answered " + std::to_string(response->status) + " " +
                     http::reason_phrase(response->status));
     if (response->body_error) return std::unexpected(*response->body_error);
-    return read_update_manifest(response->body, settings.platform_key, *current);
+    const auto keys = manifest_keys(settings.platform_key, kind_of(settings));
+    return read_update_manifest(response->body, keys, *current);
 }
 
-Result<> download_package(const std::string& url, const std::filesystem::path& file) {
-    auto output = platform::OutputFile::create(file);
-    if (!output) return fail("download failed: " + output.error().text);
+namespace {
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    if (bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Removes the AppImage's private download folder once it is empty (after the rename, or after the
+// download inside it was removed).
+struct RemoveEmptyFolder {
+    std::filesystem::path folder;
+    ~RemoveEmptyFolder() {
+        if (folder.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove(folder, ignored);
+    }
+};
+
+}  // namespace
+
+Result<> download_package(const std::string& url, platform::PrivateDownload& file, std::uint64_t max_bytes) {
     long refused_status = 0;
+    bool too_large = false;
+    std::uint64_t received = 0;
     http::StreamHandlers handlers{
         .on_response =
-            [&](long status, std::optional<std::uint64_t>) {
-                if (status >= 200 && status <= 299) return true;
-                refused_status = status;
-                return false;
+            [&](long status, std::optional<std::uint64_t> length) {
+                if (status < 200 || status > 299) {
+                    refused_status = status;
+                    return false;
+                }
+                if (length && *length > max_bytes) {
+                    too_large = true;
+                    return false;
+                }
+                return true;
             },
-        .on_data = [&](std::span<const char> piece) { return output->write(piece); },
+        .on_data = [&](std::span<const char> piece) -> Result<> {
+            received += piece.size();
+            if (received > max_bytes) return fail("the package is larger than " + size_text(max_bytes));
+            return file.write(piece);
+        },
     };
     auto outcome = http::get_streaming(url, handlers);
     if (refused_status != 0)
         return fail("download failed: " + std::to_string(refused_status) + " " + http::reason_phrase(refused_status));
+    if (too_large) return fail("download failed: the package is larger than " + size_text(max_bytes));
     if (!outcome) return fail("download failed: " + outcome.error().text);
     if (outcome->body_error) return fail("download failed: " + outcome->body_error->text);
-    if (auto closed = output->close(); !closed) return fail("download failed: " + closed.error().text);
     return {};
 }
 
 Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const UpdateSettings& settings,
                        const UpdateUi& ui) {
-    // The package is downloaded beside the place it ends up in, so the last step is a rename.
+    const PackageKind kind = kind_of(settings);
+    // Only this user can reach the download from its first byte to its install: an AppImage's in a
+    // fresh private folder beside it (the last step is a rename on the same disk), any other in
+    // the user's private download folder, which the desktop's installer then reads.
+    RemoveEmptyFolder scratch;
     std::filesystem::path folder;
-    if (settings.running_image) {
-        folder = settings.running_image->parent_path();
+    std::string name;
+    if (kind == PackageKind::app_image) {
+        name = settings.running_image->filename().string();
+        auto made = platform::make_private_folder_in(settings.running_image->parent_path(), "." + name + ".update-");
+        if (!made) return fail("download failed: " + made.error().text);
+        folder = scratch.folder = *made;
     } else if (settings.download_folder) {
         folder = *settings.download_folder;
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) return fail("download failed: " + error.message());
+        if (auto made = platform::make_private_folder(folder); !made)
+            return fail("download failed: " + made.error().text);
+        name = package_file_name(offer.url);
+        // An earlier download of the same package may still be there for the desktop's installer.
+        (void)platform::remove_file(folder / name);
     } else {
         return fail("there is no folder to download the package to");
     }
-    std::string name =
-        settings.running_image ? settings.running_image->filename().string() : package_file_name(offer.url);
-    RemoveUnlessKept download{folder / ("." + name + ".part-" + unique_suffix())};
+    auto download = platform::PrivateDownload::create(folder, name);
+    if (!download) return fail("download failed: " + download.error().text);
 
-    if (auto fetched = download_package(offer.url, download.file); !fetched) return fetched;
-    if (auto verified = verify_file(key, offer.signature, download.file); !verified) return verified;
+    if (auto fetched = download_package(offer.url, *download, settings.max_package_bytes); !fetched) return fetched;
+    if (auto written = download->finish_writing(); !written) return written;
+    if (auto verified = verify_download(key, offer.signature, *download); !verified) return verified;
+    if (auto named = check_signed_offer(offer.signature, offer.version, offer.manifest_key); !named) return named;
+    std::array<char, 32> head{};
+    auto read = download->read_at(0, head);
+    if (!read) return fail("cannot read the package: " + read.error().text);
+    if (auto right_kind = check_package_kind(kind, offer.manifest_key, std::string_view(head.data(), *read), name);
+        !right_kind)
+        return right_kind;
 
-    if (settings.running_image) {
-        if (auto replaced = platform::replace_with_executable(download.file, *settings.running_image); !replaced)
-            return replaced;
-        download.keep = true;
+    if (kind == PackageKind::app_image) {
+        if (auto executable = download->make_executable(); !executable) return executable;
+        if (auto replaced = download->rename_over(*settings.running_image); !replaced) return replaced;
         if (auto started = platform::start_detached(*settings.running_image); !started)
             return fail("the new version could not be started: " + started.error().text);
         ui.end_program();
         return {};
     }
-    std::filesystem::path package = folder / name;
-    std::error_code error;
-    std::filesystem::rename(download.file, package, error);
-    if (error) return fail(error.message());
-    download.keep = true;
-    return ui.open_package(package, offer.with_elevated_task);
+    download->keep();
+    // The file stays open, and so unchangeable, until the installer has it.
+    return ui.open_package(download->path(), offer.with_elevated_task);
 }
 
 void run_update_check(const UpdateSettings& settings, const UpdateUi& ui) {

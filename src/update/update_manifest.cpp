@@ -52,6 +52,13 @@ Result<UpdateOffer> read_package(const json& entry, UpdateOffer offer) {
 
 Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, std::string_view platform_key,
                                                         const SemanticVersion& current) {
+    const std::string keys[] = {std::string(platform_key)};
+    return read_update_manifest(body, keys, current);
+}
+
+Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, std::span<const std::string> keys,
+                                                        const SemanticVersion& current) {
+    if (keys.empty()) return fail("the update manifest was read for no platform");
     if (json_nests_deeper_than(body, max_depth)) return fail("the update manifest is nested too deeply");
     json manifest = json::parse(body, nullptr, false);
     if (manifest.is_discarded()) return fail("the update manifest is not valid JSON");
@@ -80,12 +87,24 @@ Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, s
     offer.version = version_text->value();
     offer.notes = notes->value_or("");
     const json* entry = &manifest;
+    offer.manifest_key = keys.back();
     if (auto platforms = manifest.find("platforms"); platforms != manifest.end() && !platforms->is_null()) {
         if (!platforms->is_object()) return fail("the update manifest's `platforms` is not an object");
-        auto it = platforms->find(std::string(platform_key));
-        if (it == platforms->end()) return fail("the update manifest has no package for " + std::string(platform_key));
+        auto it = platforms->end();
+        for (const auto& key : keys) {
+            it = platforms->find(key);
+            if (it != platforms->end()) {
+                offer.manifest_key = key;
+                break;
+            }
+        }
+        if (it == platforms->end()) {
+            std::string wanted = keys.front();
+            for (std::size_t i = 1; i < keys.size(); ++i) wanted += (i + 1 == keys.size() ? " or " : ", ") + keys[i];
+            return fail("the update manifest has no package for " + wanted);
+        }
         if (!it->is_object())
-            return fail("the update manifest's entry for " + std::string(platform_key) + " is not an object");
+            return fail("the update manifest's entry for " + offer.manifest_key + " is not an object");
         entry = &*it;
     }
     auto package = read_package(*entry, std::move(offer));

@@ -11,6 +11,7 @@ void trust_test_ca(std::chrono::seconds stall_timeout) {
         http::ClientOptions options;
         options.extra_ca_file = test_certificates().ca_file.string();
         options.stall_timeout = stall_timeout;
+        options.minimum_rate_window = stall_timeout;
         if (auto installed = http::install_client_options(std::move(options)); !installed)
             throw std::runtime_error(installed.error().text);
         return stall_timeout;

@@ -1,6 +1,11 @@
 #include "update/minisign.hpp"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "minisign_tool.hpp"
+#include "platform/private_download.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -45,6 +50,70 @@ TEST_F(Minisign, ToolSignaturesVerifyInBothForms) {
             EXPECT_TRUE(verified) << verified.error().text;
         }
     }
+}
+
+// A download is verified through its open file: both forms, and a changed byte still fails.
+TEST_F(Minisign, ADownloadIsVerifiedThroughItsOpenFile) {
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+        const Signature signature = signature_of(key.sign(package, legacy));
+        for (bool changed : {false, true}) {
+            std::string bytes = read_text(package);
+            if (changed) bytes[5] ^= 1;
+            fs::remove(folder.path / "download");
+            auto download = platform::PrivateDownload::create(folder.path, "download");
+            ASSERT_TRUE(download) << download.error().text;
+            ASSERT_TRUE(download->write(bytes));
+            ASSERT_TRUE(download->finish_writing());
+            auto verified = update::verify_download(public_key(), signature, *download);
+            EXPECT_EQ(verified.has_value(), !changed);
+        }
+    }
+}
+
+// A legacy signature covers the whole file, which is mapped rather than read into the heap: with
+// the process's data (heap and private writable memory) capped at 32 MiB over what it uses, a
+// 96 MiB package still verifies.
+TEST_F(Minisign, ALegacySignatureIsCheckedWithoutCopyingThePackage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory counts as data";
+#else
+    constexpr std::size_t size = std::size_t{96} * 1024 * 1024;
+    {
+        std::string big(size, 'q');
+        write_text(package, big);
+    }
+    const Signature signature = signature_of(key.sign(package, true));
+    auto download = platform::PrivateDownload::create(folder.path, "download");
+    ASSERT_TRUE(download);
+    {
+        std::string big(size, 'q');
+        ASSERT_TRUE(download->write(big));
+    }
+    ASSERT_TRUE(download->finish_writing());
+    const PublicKey key_read = public_key();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        long data_kib = 0;
+        while (std::getline(status, line))
+            if (line.starts_with("VmData:")) data_kib = std::stol(line.substr(7));
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(data_kib + 32 * 1024) * 1024;
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(3);
+        try {
+            ::_exit(update::verify_download(key_read, signature, *download) ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);  // the package did not fit in the memory left
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(Minisign, AnyChangedByteIsRefusedWithItsReason) {

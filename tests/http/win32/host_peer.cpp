@@ -29,6 +29,7 @@ const HttpsPeer& https_peer() {
         http::ClientOptions options;
         options.extra_ca_file = required_variable("QUORVEL_TEST_CA_FILE");
         options.stall_timeout = peer_stall_timeout;
+        options.minimum_rate_window = peer_stall_timeout;
         if (auto installed = http::install_client_options(std::move(options)); !installed)
             throw std::runtime_error(installed.error().text);
         return HttpsPeer{"https://localhost:" + std::to_string(trusted),
