@@ -41,7 +41,7 @@ std::optional<std::filesystem::path> app_image_of(const char* appimage, const ch
                                                   const std::filesystem::path& executable) {
     if (!appimage || !*appimage || !appdir || !*appdir) return std::nullopt;
     std::error_code error;
-    const std::filesystem::path image(appimage);
+    std::filesystem::path image(appimage);
     if (!image.is_absolute() || !std::filesystem::is_regular_file(std::filesystem::symlink_status(image, error)))
         return std::nullopt;
     const auto contents = std::filesystem::canonical(appdir, error);

@@ -79,7 +79,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
 namespace {
 
 std::string size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    constexpr std::uint64_t mebibyte = std::uint64_t{1024} * 1024;
     if (bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
