@@ -81,6 +81,9 @@ Result<> remove_listed_file(const std::string& instance_folder, std::string_view
     auto type = (*folder)->type_of(file_name);
     if (!type) return info_error(type.error());
     if (*type == platform::EntryType::link) return {};
+    // The lock that keeps other launchers out while this run goes on stays, like a link.
+    if (const auto lock = instance->file_id(instance_lock_name); lock && (*folder)->file_id(file_name) == lock)
+        return {};
 
     const auto error = (*folder)->remove_file(file_name);
     if (!error) {

@@ -1,14 +1,17 @@
 #include "installer/extract_archive.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "installer/containment_rule.hpp"
 #include "installer/install_location.hpp"
 #include "installer/relative_names.hpp"
+#include "installer/windows_names.hpp"
 #include "installer/zip_reader.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
@@ -65,18 +68,20 @@ private:
 };
 
 // The entry's file, complete and checked, under a temporary name beside its target; nothing when
-// its way meets a link or it would replace the archive being read (it is skipped).
+// its way meets a link or it would replace one of the `kept` files (it is skipped).
 Result<std::optional<platform::FileReplacement>> write_file_entry(ZipReader& reader, const ZipEntryHeader& header,
                                                                   std::optional<std::span<const char>> first,
                                                                   FileFolders& folders,
-                                                                  const platform::FileId& archive) {
+                                                                  const std::vector<platform::FileId>& kept,
+                                                                  platform::LinkAtName at_link) {
     const auto [folder_name, file_name] = split_folder_and_file(header.name);
     // Archives need not list folders: a file's folder is made for it, so a fresh machine installs.
     auto folder = folders.get(folder_name);
     if (!folder) return std::unexpected(folder.error());
     if (!*folder) return std::nullopt;
-    if ((*folder)->file_id(file_name) == archive) return std::nullopt;
-    auto replacement = (*folder)->replace_file(file_name);
+    if (const auto id = (*folder)->file_id(file_name); id && std::ranges::find(kept, *id) != kept.end())
+        return std::nullopt;
+    auto replacement = (*folder)->replace_file(file_name, at_link);
     if (!replacement || !*replacement) return replacement;
 
     auto& file = (*replacement)->content();
@@ -94,7 +99,7 @@ Result<std::optional<platform::FileReplacement>> write_file_entry(ZipReader& rea
 
 }  // namespace
 
-Result<> extract_archive(const std::string& instance_folder) {
+Result<> extract_archive(const std::string& instance_folder, platform::FileNameStyle names) {
     auto reader = ZipReader::open(platform::native_path(archive_file(instance_folder)));
     if (!reader) return std::unexpected(reader.error());
     const auto archive = reader->file().id();
@@ -102,6 +107,9 @@ Result<> extract_archive(const std::string& instance_folder) {
     if (auto made = create_folders(platform::native_path(instance_folder)); !made) return made;
     auto instance = platform::Folder::open(platform::native_path(instance_folder));
     if (!instance) return std::unexpected(instance.error());
+    // The archive being read, and the lock that keeps other launchers out while this runs.
+    std::vector<platform::FileId> kept{*archive};
+    if (auto lock = instance->file_id(instance_lock_name)) kept.push_back(*lock);
 
     // The version marker says the install is complete, so it is put in place last, once every other
     // entry is: an install that stops half way keeps the marker it had (or none), and the next
@@ -120,14 +128,20 @@ Result<> extract_archive(const std::string& instance_folder) {
 
         const std::string& name = (*header)->name;
         if (leaves_folder(name)) continue;
+        // Such a file could be neither opened nor removed afterwards: the install cannot be whole.
+        if (names == platform::FileNameStyle::windows && windows_refuses_name(name))
+            return fail("El archivo trae una entrada cuyo nombre Windows no puede abrir ni borrar: " + name);
         if (names_folder(name)) {
             if (auto made = instance->make_folders(name); !made) return std::unexpected(made.error());
             continue;
         }
-        auto written = write_file_entry(*reader, **header, *first, folders, *archive);
+        // A marker left as a link would never be replaced, and every run would install again.
+        const bool is_marker = names_version_marker(name, names);
+        auto written = write_file_entry(*reader, **header, *first, folders, kept,
+                                        is_marker ? platform::LinkAtName::replace : platform::LinkAtName::skip);
         if (!written) return std::unexpected(written.error());
         if (!*written) continue;
-        if (names_version_marker(name)) {
+        if (is_marker) {
             marker.emplace(std::move(**written));
         } else if (auto committed = (*written)->commit(); !committed) {
             return committed;

@@ -5,12 +5,14 @@
 
 #include "base/utf8.hpp"
 #include "installer/cleanup_list.hpp"
-#include "installer/containment_rule.hpp"
 #include "installer/download_archive.hpp"
 #include "installer/extract_archive.hpp"
 #include "installer/install_location.hpp"
 #include "installer/install_path.hpp"
+#include "installer/instance_lock.hpp"
+#include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"
+#include "installer/leftover_temporaries.hpp"
 #include "installer/version_marker.hpp"
 #include "platform/paths.hpp"
 #include "profile/current_profile.hpp"
@@ -42,11 +44,7 @@ Result<> install_and_play() {
     // One profile's values, even when a profile load is storing another one right now.
     const profile::InstallSource source = profile::current_install_source();
     const std::string& instance = source.instance;
-    if (instance.find('\0') != std::string::npos)
-        return fail("El nombre de la instancia contiene un carácter nulo y no es una carpeta válida.");
-    if (leaves_folder(instance))
-        return fail("El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: " +
-                    instance);
+    if (auto valid = check_instance_name(instance); !valid) return valid;
     // An application-data value that is not UTF-8 is taken with replacement characters.
     const std::string instance_folder = install_root(utf8::replace_malformed(*app_data)) + instance;
     console::out("Carpeta de destino: " + instance_folder);
@@ -60,6 +58,11 @@ Result<> install_and_play() {
         console::err("Error creating folder: " + error.message());
         return fail(error.message());
     }
+    // Held until the game has exited: another launcher on this folder is turned away meanwhile.
+    auto lock = lock_instance_folder(instance_folder);
+    if (!lock) return std::unexpected(lock.error());
+    if (!*lock) return fail(std::string(run_in_progress_text));
+    remove_leftover_temporaries(instance_folder);
 
     const std::string marker = version_marker_path(instance_folder);
     if (!marker_present(marker)) {

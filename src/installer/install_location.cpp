@@ -16,7 +16,9 @@ std::string install_root(std::string_view app_data) { return joined(app_data, "/
 std::string version_marker_path(std::string_view instance_folder) {
     return joined(instance_folder, "\\minecraft\\versioncl.txt");
 }
-std::string archive_file(std::string_view instance_folder) { return joined(instance_folder, "/act.zip"); }
+std::string archive_file(std::string_view instance_folder) {
+    return joined(instance_folder, "/" + std::string(archive_name));
+}
 std::string game_executable(std::string_view instance_folder) { return joined(instance_folder, "/mc.exe"); }
 std::string work_folder_argument(std::string_view instance_folder) {
     return "--workDir=" + joined(instance_folder, "/minecraft");
@@ -24,5 +26,8 @@ std::string work_folder_argument(std::string_view instance_folder) {
 std::string first_install_archive(std::string_view web) { return joined(web, "primermod.zip"); }
 std::string update_archive(std::string_view web) { return joined(web, "actualizarmodpack.zip"); }
 std::string cleanup_list_address(std::string_view web) { return joined(web, "files.txt"); }
+std::string instance_lock_file(std::string_view instance_folder) {
+    return joined(instance_folder, "/" + std::string(instance_lock_name));
+}
 
 }  // namespace quorvel::installer

@@ -29,7 +29,7 @@ private:
 
 Result<nlohmann::json> play(const nlohmann::json&) {
     PlayClaim claim;
-    if (!claim.owner()) return fail("Ya hay una instalación o partida en curso.");
+    if (!claim.owner()) return fail(std::string(run_in_progress_text));
     console::out("Play");
     if (auto done = install_and_play(); !done) return std::unexpected(done.error());
     console::out("Sip");

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 
 #include "base/error.hpp"
 
@@ -11,6 +12,10 @@ class FileLock {
 public:
     /// Creates the file when it is missing and waits until no other holder has it.
     static Result<FileLock> take(const std::filesystem::path& path);
+    /// Like `take`, but gives nothing at once while another holder (another open of the file, in
+    /// this process or another) has it. A link at `path` is never followed: no file is made where
+    /// it leads (on POSIX the open fails, "Too many levels of symbolic links").
+    static Result<std::optional<FileLock>> try_take(const std::filesystem::path& path);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

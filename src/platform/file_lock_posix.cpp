@@ -22,6 +22,18 @@ Result<FileLock> FileLock::take(const std::filesystem::path& path) {
     return held;
 }
 
+Result<std::optional<FileLock>> FileLock::try_take(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno_failure(errno);
+    FileLock held(fd);
+    // flock belongs to the open file, so a second open conflicts even within one process.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return std::nullopt;
+        if (errno != EINTR) return errno_failure(errno);
+    }
+    return held;
+}
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {

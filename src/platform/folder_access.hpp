@@ -15,6 +15,10 @@ class FileReplacement;
 /// What a name in a folder is, the link itself when it is one.
 enum class EntryType { file, folder, link, other };
 
+/// What `Folder::replace_file` does with a link that has the target's name: leave it alone and
+/// write nothing, or put the new file in its place (the link goes; what it led to is untouched).
+enum class LinkAtName { skip, replace };
+
 /// An open folder from which paths below it are reached without following any link, so that a
 /// link left inside (by the user, a mod, an earlier archive) never leads a write or a removal
 /// outside it. A relative path takes "/" and "\" as separators; empty names and "." are passed
@@ -50,9 +54,11 @@ public:
     std::error_code remove_file(std::string_view name) const;
     /// A new file that takes the place of `name` only when committed: an existing file is never
     /// written in place (a hard-linked twin keeps its content). It starts with the permissions of
-    /// the file it replaces. Nothing when `name` is a link or ".."; fails with the system's text
-    /// when `name` is a folder ("Is a directory") or a file nobody may write ("Permission denied").
-    Result<std::optional<FileReplacement>> replace_file(std::string_view name) const;
+    /// the file it replaces. Nothing when `name` is ".." or a link left alone (`LinkAtName::skip`);
+    /// fails with the system's text when `name` is a folder ("Is a directory") or a file nobody may
+    /// write ("Permission denied").
+    Result<std::optional<FileReplacement>> replace_file(std::string_view name,
+                                                        LinkAtName at_link = LinkAtName::skip) const;
 
 private:
     explicit Folder(int fd) : fd_(fd) {}

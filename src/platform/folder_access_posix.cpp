@@ -16,6 +16,7 @@
 #include "platform/descriptor_posix.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/folder_access_posix.hpp"
+#include "platform/replacement_names.hpp"
 
 namespace quorvel::platform {
 namespace {
@@ -184,7 +185,7 @@ std::error_code Folder::remove_file(std::string_view name) const {
     return std::error_code(errno, std::generic_category());
 }
 
-Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name) const {
+Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name, LinkAtName at_link) const {
     if (names_self(name)) return errno_failure(EISDIR);
     if (!is_plain_name(name)) return std::nullopt;
     const std::string target(name);
@@ -194,7 +195,8 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     struct stat status{};
     if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
-        if (S_ISLNK(status.st_mode)) return std::nullopt;
+        // A link is replaced as a name of its own: the rename never follows it.
+        if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip) return std::nullopt;
         if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
         if (S_ISREG(status.st_mode)) {
             // Writing the file in place needed permission to write it; replacing it needs no less.
@@ -207,10 +209,8 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     }
 
     static std::atomic<unsigned> counter{0};
-    static const std::string prefix = ".quorvel-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // A short name of our own, so that even a target of the longest allowed name fits beside it.
-        std::string temporary = prefix + std::to_string(counter++) + ".part";
+        std::string temporary = replacement_temporary_name(::getpid(), counter++);
         Descriptor folder(duplicate(fd_));
         if (folder.get() < 0) return errno_failure(errno);
         const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/folder_access.hpp"
+#include "platform/replacement_names.hpp"
 #include "platform/windows_handle.hpp"
 #include "platform/windows_text.hpp"
 
@@ -236,7 +237,7 @@ std::error_code Folder::remove_file(std::string_view name) const {
     return {};
 }
 
-Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name) const {
+Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view name, LinkAtName at_link) const {
     if (names_self(name)) return failure_of(folder_error());
     if (!is_plain_name(name)) return std::nullopt;
     const HANDLE folder = handle_of(fd_);
@@ -249,20 +250,20 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
         exists = true;
         auto tag = tag_or_failure(old.handle.get());
         if (!tag) return std::unexpected(tag.error());
-        if (tag->link) return std::nullopt;
+        if (tag->link && at_link == LinkAtName::skip) return std::nullopt;
+        // A link to a folder is a folder entry that no file may be renamed over.
         if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
         // Writing a read-only file in place would be refused; replacing it is no less.
         if ((tag->attributes & FILE_ATTRIBUTE_READONLY) != 0) return windows_failure(ERROR_ACCESS_DENIED);
-        if ((tag->attributes & kept_attributes) != 0) attributes = tag->attributes & kept_attributes;
+        if (!tag->link && (tag->attributes & kept_attributes) != 0) attributes = tag->attributes & kept_attributes;
     } else if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) {
         return windows_failure(error);
     }
     old.handle = WindowsHandle();
 
     static std::atomic<unsigned> counter{0};
-    static const std::string prefix = ".quorvel-" + std::to_string(::GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = prefix + std::to_string(counter++) + ".part";
+        std::string temporary = replacement_temporary_name(::GetCurrentProcessId(), counter++);
         // DELETE access: the file is renamed into place, or removed, through this handle.
         auto created = open_beneath(folder, wide_text(temporary), GENERIC_WRITE | DELETE, FILE_SHARE_READ, FILE_CREATE,
                                     FILE_NON_DIRECTORY_FILE, attributes);

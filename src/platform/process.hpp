@@ -36,4 +36,8 @@ void set_launcher_only_variable(const std::string& name, const std::string& valu
 /// Blocks the calling thread until the child has ended. Fails with the system's text.
 Result<ProcessEnd> wait_for_process(const ChildProcess& child);
 
+/// True when a process with this id is running now, or when the system will not say (another
+/// user's); false for an id no process has.
+bool process_running(std::int64_t id);
+
 }  // namespace quorvel::platform

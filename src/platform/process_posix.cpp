@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -95,6 +96,13 @@ Result<ProcessEnd> wait_for_process(const ChildProcess& child) {
         end.core_dumped = WCOREDUMP(status);
     }
     return end;
+}
+
+bool process_running(std::int64_t id) {
+    // 0 and negative ids name process groups to kill(); they are no process of their own.
+    if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return false;
+    // Signal 0 only asks whether the process could be signalled: EPERM means it exists.
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace quorvel::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -168,6 +169,17 @@ Result<ProcessEnd> wait_for_process(const ChildProcess& child) {
     ProcessEnd end;
     end.exit_code = static_cast<std::uint32_t>(code);
     return end;
+}
+
+bool process_running(std::int64_t id) {
+    if (id <= 0 || id > std::numeric_limits<DWORD>::max()) return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    // Another user's process (or a protected one) exists but may not be asked about.
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    std::unique_ptr<void, decltype(&::CloseHandle)> owned(process, &::CloseHandle);
+    DWORD code = 0;
+    // A process that has ended stays open to whoever holds a handle to it; its code then tells.
+    return !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
 }
 
 }  // namespace quorvel::platform

@@ -160,6 +160,28 @@ TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
     EXPECT_FALSE(fs::exists(f + "/real.txt"));
 }
 
+// Removed while a run holds it, the lock would let another launcher lock a new file of that name.
+TEST_F(CleanupList, TheInstanceLockIsPassedOverSilently) {
+    const std::string f = folder();
+    write_bytes(f + "/.quorvel-play.lock", "");
+    write_bytes(f + "/a", "x");
+    server.route("/packs/files.txt",
+                 {.body = ".quorvel-play.lock\n./.quorvel-play.lock\na\nb\nc\n", .content_type = "text/plain"});
+
+    ASSERT_TRUE(installer::apply_cleanup_list(f, server.base_url() + "/packs/"));
+    const std::vector<Line> printed{
+        {Stream::out, "file01: " + f + "/.quorvel-play.lock"},
+        {Stream::out, "file02: " + f + "/./.quorvel-play.lock"},
+        {Stream::out, "file03: " + f + "/a"},
+        {Stream::out, "file04: " + f + "/b"},
+        {Stream::out, "file05: " + f + "/c"},
+        {Stream::out, "Archivo " + f + "/a eliminado con éxito."},
+        {Stream::err, "Error al obtener información de " + f + "/b: No such file or directory"},
+        {Stream::err, "Error al obtener información de " + f + "/c: No such file or directory"}};
+    EXPECT_EQ(capture.lines(), printed);
+    EXPECT_TRUE(fs::exists(f + "/.quorvel-play.lock"));
+}
+
 TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
     write_bytes(folder() + "/caf\xc3\xa9", "x");
     server.route("/packs/files.txt",

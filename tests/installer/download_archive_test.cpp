@@ -1,5 +1,7 @@
 #include "installer/download_archive.hpp"
 
+#include <functional>
+
 #include "installer_fixture.hpp"
 
 namespace quorvel::test {
@@ -90,7 +92,8 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
         {"http", "http://localhost:" + std::to_string(server.port()) + "/primermod.zip", true, {}, true},
         {"no profile yet", "primermod.zip", true, {}, true},
         {"refused connection", refused, true, {}, true},
-        {"body broken off", server.base_url() + "/broken.zip", true, {}, false},
+        // The body goes to a new file, which takes act.zip's place only once it is whole.
+        {"body broken off", server.base_url() + "/broken.zip", true, {}, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +115,37 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
     }
     // Only the loopback server was asked, and never for the http or relative addresses.
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/missing.zip", "/broken.zip"}));
+}
+
+// A link left at act.zip (by the user, a mod, an earlier archive) never carries the download to
+// the file it leads to: act.zip becomes a new file of its own.
+TEST_F(DownloadArchive, ActZipLeftAsALinkIsReplacedNeverWrittenThrough) {
+    const std::string body = body_of(300000);
+    server.route("/packs/primermod.zip", {.status = 200, .body = body, .content_type = "application/zip"});
+    const fs::path outside = root / "outside.txt";
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(outside, archive()); }},
+        {"relative symbolic link", [&] { fs::create_symlink("../../../outside.txt", archive()); }},
+        {"hard link", [&] { fs::create_hard_link(outside, archive()); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(archive());
+        write_bytes(outside, "mine");
+        c.plant();
+        ASSERT_EQ(read_bytes(archive()), "mine") << "the link leads outside the instance folder";
+
+        auto outcome = installer::download_archive(folder(), server.base_url() + "/packs/primermod.zip",
+                                                   installer::InstallPath::first_install);
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        EXPECT_EQ(read_bytes(outside), "mine");
+        EXPECT_FALSE(fs::is_symlink(archive()));
+        EXPECT_EQ(fs::hard_link_count(archive()), 1u);
+        EXPECT_TRUE(read_bytes(archive()) == body);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -126,6 +127,8 @@ struct Case {
     std::string error;
     /// `error` is the system's text, which is checked where it is POSIX's.
     bool system_text = false;
+    /// Whose file-name rules the extraction follows; the system's when not given.
+    std::optional<platform::FileNameStyle> names;
 };
 
 // The sandbox holds the instance folder, whose name has a blank and letters outside ASCII, and
@@ -336,6 +339,69 @@ const std::vector<Case> cases = {
                    {"inst/config/saves@", "../../outside-saves"},
                    {"inst/kept.txt", "ok"}}},
 #endif
+#ifndef _WIN32
+    // Left as a link, the marker would never be replaced and every run would install again.
+    Case{.title = "a_marker_left_as_a_link_is_replaced_and_what_it_led_to_kept",
+         .entries = {{.name = "minecraft/versioncl.txt", .data = "2.0"}, {.name = "mods/a.jar", .data = "A"}},
+         .existing = {{"../outside-marker.txt", "1.0"}, {"minecraft/", ""}},
+         .symbolic_links = {{"minecraft/versioncl.txt", "../../outside-marker.txt"}},
+         .after = {{"outside-marker.txt", "1.0"},
+                   {"inst/minecraft/", ""},
+                   {"inst/minecraft/versioncl.txt", "2.0"},
+                   {"inst/mods/", ""},
+                   {"inst/mods/a.jar", "A"}}},
+    Case{.title = "a_marker_left_as_a_dangling_link_is_replaced",
+         .entries = {{.name = "minecraft\\versioncl.txt", .data = "2.0"}},
+         .existing = {{"minecraft/", ""}},
+         .symbolic_links = {{"minecraft/versioncl.txt", "../../missing.txt"}},
+         .after = {{"inst/minecraft/", ""}, {"inst/minecraft/versioncl.txt", "2.0"}},
+         .absent = {"../missing.txt"}},
+    // Device names are ordinary names on POSIX.
+    Case{.title = "posix_names_take_what_windows_refuses",
+         .entries = {{.name = "mods/nul.txt", .data = "x"}, {.name = "name.", .data = "y"}},
+         .after = {{"inst/mods/", ""}, {"inst/mods/nul.txt", "x"}, {"inst/name.", "y"}},
+         .names = platform::FileNameStyle::posix},
+#endif
+    // Windows matches the marker's name without regard to case: in other letters it still waits
+    // for the rest, so a failed update keeps the old marker there too.
+    Case{.title = "windows_marker_in_other_letters_waits_until_everything_else_is_in_place",
+         .entries = {{.name = "Minecraft/VersionCL.txt", .data = "2.0"},
+                     {.name = "mods/a.jar", .data = "A"},
+                     {.name = "mods/b.jar", .data = "contenido guardado", .method = ZipMethod::stored}},
+         .prepare = [](const fs::path& archive) { flip_stored(archive, "contenido guardado"); },
+         .existing = {{"Minecraft/", ""}, {"Minecraft/VersionCL.txt", "1.0"}},
+         .after = {{"inst/Minecraft/", ""},
+                   {"inst/Minecraft/VersionCL.txt", "1.0"},
+                   {"inst/mods/", ""},
+                   {"inst/mods/a.jar", "A"}},
+         .error = "ZIP bad CRC: ",
+         .names = platform::FileNameStyle::windows},
+    Case{.title = "windows_marker_in_other_letters_is_put_in_place_last",
+         .entries = {{.name = "MINECRAFT/versioncl.TXT", .data = "2.0"}, {.name = "mc.exe", .data = "x"}},
+         .after = {{"inst/MINECRAFT/", ""}, {"inst/MINECRAFT/versioncl.TXT", "2.0"}, {"inst/mc.exe", "x"}},
+         .names = platform::FileNameStyle::windows},
+    // Windows could neither open nor remove such an entry afterwards: the install stops there,
+    // naming it, before anything is made for it.
+    Case{.title = "windows_refuses_a_device_name_naming_the_entry",
+         .entries = {{.name = "first.txt", .data = "ok"},
+                     {.name = "mods/Nul.txt", .data = "x"},
+                     {.name = "never.txt", .data = "x"}},
+         .after = {{"inst/first.txt", "ok"}},
+         .error = "El archivo trae una entrada cuyo nombre Windows no puede abrir ni borrar: mods/Nul.txt",
+         .names = platform::FileNameStyle::windows},
+    Case{.title = "windows_refuses_a_folder_entry_ending_in_a_dot",
+         .entries = {{.name = "saves/world./", .method = ZipMethod::stored}, {.name = "never.txt", .data = "x"}},
+         .error = "El archivo trae una entrada cuyo nombre Windows no puede abrir ni borrar: saves/world./",
+         .names = platform::FileNameStyle::windows},
+    Case{.title = "windows_refuses_a_file_ending_in_a_blank",
+         .entries = {{.name = "config/options.txt ", .data = "x"}},
+         .error = "El archivo trae una entrada cuyo nombre Windows no puede abrir ni borrar: config/options.txt ",
+         .names = platform::FileNameStyle::windows},
+    // The lock that keeps other launchers out stays the file they lock.
+    Case{.title = "an_entry_never_replaces_the_instance_lock",
+         .entries = {{.name = ".quorvel-play.lock", .data = "x"}, {.name = "after.txt", .data = "ok"}},
+         .existing = {{".quorvel-play.lock", ""}},
+         .after = {{"inst/.quorvel-play.lock", ""}, {"inst/after.txt", "ok"}}},
     Case{.title = "hard_linked_file_is_replaced_and_its_twin_kept",
          .entries = {{.name = "linked.txt", .data = "nuevo"}},
          .existing = {{"../twin.txt", "compartido"}},
@@ -383,7 +449,8 @@ TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
         if (c.prepare) c.prepare(archive);
         const std::string archive_bytes = read_all(archive);
 
-        const auto result = extract_archive(generic_utf8(instance()));
+        const auto result =
+            extract_archive(generic_utf8(instance()), c.names.value_or(platform::system_file_name_style()));
 
         if (c.error.empty()) {
             EXPECT_TRUE(result) << result.error().text;

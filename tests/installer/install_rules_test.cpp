@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "installer/cleanup_list.hpp"
 #include "installer/containment_rule.hpp"
 #include "installer/download_progress.hpp"
+#include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
 #include "installer/relative_names.hpp"
 #include "installer/version_marker.hpp"
+#include "installer/windows_names.hpp"
+#include "platform/replacement_names.hpp"
 
 namespace quorvel::installer {
 namespace {
@@ -45,22 +50,149 @@ TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
     }
 }
 
-TEST(InstallRules, VersionMarkerEntryWhateverTheSeparators) {
+// Windows' file systems match names without regard to case, so there a marker in other letters
+// is the marker all the same, and must be put in place last like it.
+TEST(InstallRules, VersionMarkerEntryWhateverTheSeparatorsAndAsTheFileSystemMatchesNames) {
     struct Case {
         std::string name;
-        bool marker;
+        bool on_posix;
+        bool on_windows;
     } cases[] = {
-        {"minecraft/versioncl.txt", true},
-        {"minecraft\\versioncl.txt", true},
-        {"./minecraft//versioncl.txt", true},
-        {"Minecraft/versioncl.txt", false},
-        {"minecraft/versioncl.txt.bak", false},
-        {"mods/minecraft/versioncl.txt", false},
-        {"versioncl.txt", false},
+        {"minecraft/versioncl.txt", true, true},        {"minecraft\\versioncl.txt", true, true},
+        {"./minecraft//versioncl.txt", true, true},     {"Minecraft/versioncl.txt", false, true},
+        {"Minecraft/VersionCL.txt", false, true},       {"MINECRAFT\\VERSIONCL.TXT", false, true},
+        {"minecraft/versioncl.txt.bak", false, false},  {"mods/minecraft/versioncl.txt", false, false},
+        {"Mods/Minecraft/VersionCL.txt", false, false}, {"versioncl.txt", false, false},
+        {"minecraft/versioncl_txt", false, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(names_version_marker(c.name), c.marker);
+        EXPECT_EQ(names_version_marker(c.name, platform::FileNameStyle::posix), c.on_posix);
+        EXPECT_EQ(names_version_marker(c.name, platform::FileNameStyle::windows), c.on_windows);
+    }
+}
+
+TEST(InstallRules, NamesWindowsCannotOpenOrRemove) {
+    struct Case {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        // Device names, in any case, alone, with an extension, or as a folder on the way.
+        {"CON", true},
+        {"con", true},
+        {"Prn", true},
+        {"aux", true},
+        {"NUL", true},
+        {"nul.txt", true},
+        {"Nul.tar.gz", true},
+        {"nul .txt", true},
+        {"mods/con.jar", true},
+        {"mods\\AUX\\x.cfg", true},
+        {"COM1", true},
+        {"com9.log", true},
+        {"LPT1", true},
+        {"lpt9.txt", true},
+        {"COM\xC2\xB9", true},
+        {"lpt\xC2\xB3.txt", true},
+        {"CONIN$", true},
+        {"conout$.txt", true},
+        // Names Windows shortens: a final dot or blank.
+        {"name.", true},
+        {"name ", true},
+        {"mods./a.jar", true},
+        {"mods /a.jar", true},
+        {"...", true},
+        // Ordinary names, some close to the device names.
+        {"COM0", false},
+        {"COM10", false},
+        {"LPT", false},
+        {"console.txt", false},
+        {"connect", false},
+        {"nulls.dat", false},
+        {"my con.txt", false},
+        {"a.con", false},
+        {".nul", false},
+        {"mods/aux-mod.jar", false},
+        {"minecraft/versioncl.txt", false},
+        {"Canción ñ.jar", false},
+        // The path's own parts, and folder entries.
+        {"", false},
+        {"./mods//a.jar", false},
+        {"mods/", false},
+        {"..\\x", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(windows_refuses_name(c.name), c.refused);
+    }
+}
+
+TEST(InstallRules, InstanceNamesMustNameAFolderOfTheirOwn) {
+    const std::string own_folder_needed =
+        "El nombre de la instancia no nombra una carpeta propia, sino la carpeta del launcher que comparten todas "
+        "las instancias: ";
+    const std::string outside =
+        "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ";
+    struct Case {
+        std::string instance;
+        std::string refusal;  // empty: accepted
+    } cases[] = {
+        {"My Pack", ""},
+        {"packs/one", ""},
+        {"packs\\one", ""},
+        {"a/.", ""},
+        {"./a", ""},
+        {".hidden", ""},
+        // The install root itself, written in the ways the path rule and Windows read it.
+        {"", own_folder_needed + "\"\""},
+        {".", own_folder_needed + "\".\""},
+        {"./", own_folder_needed + "\"./\""},
+        {".\\", own_folder_needed + "\".\\\""},
+        {"./.", own_folder_needed + "\"./.\""},
+        {".//./", own_folder_needed + "\".//./\""},
+        {"...", own_folder_needed + "\"...\""},
+        {" . ", own_folder_needed + "\" . \""},
+        // Refused as before.
+        {"..", outside + ".."},
+        {"a/..", outside + "a/.."},
+        {"/abs", outside + "/abs"},
+        {"C:game", outside + "C:game"},
+        {std::string("a\0b", 3), "El nombre de la instancia contiene un carácter nulo y no es una carpeta válida."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.instance);
+        auto checked = check_instance_name(c.instance);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(checked) << checked.error().text;
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error().text, c.refusal);
+        }
+    }
+}
+
+TEST(InstallRules, TemporaryFilesAreKnownByTheirOwnersProcess) {
+    struct Case {
+        std::string name;
+        std::optional<std::int64_t> owner;
+    } cases[] = {
+        {".quorvel-1234-0.part", 1234},
+        {".quorvel-7-4294967295.part", 7},
+        {platform::replacement_temporary_name(987654, 12), 987654},
+        {".quorvel-1234.part", std::nullopt},
+        {".quorvel--0.part", std::nullopt},
+        {".quorvel-12-.part", std::nullopt},
+        {".quorvel-+1-2.part", std::nullopt},
+        {".quorvel-1-2-3.part", std::nullopt},
+        {".quorvel-1-2.part.bak", std::nullopt},
+        {"x.quorvel-1-2.part", std::nullopt},
+        {".quorvel-99999999999999999999-1.part", std::nullopt},
+        {".quorvel-play.lock", std::nullopt},
+        {"act.zip", std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::replacement_temporary_owner(c.name), c.owner);
     }
 }
 

@@ -1,5 +1,11 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -8,6 +14,8 @@
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
+
+extern char** environ;
 
 namespace quorvel::test {
 namespace {
@@ -233,6 +241,9 @@ TEST_F(PlayCommand, InstanceWrittenWithBackslashGivesTheGameTheFolderItInstalled
 }
 
 TEST_F(PlayCommand, RunsThatEndEarly) {
+    const std::string own_folder_needed =
+        "El nombre de la instancia no nombra una carpeta propia, sino la carpeta del launcher que comparten todas "
+        "las instancias: ";
     struct Case {
         std::string name;
         std::function<void()> prepare;
@@ -267,6 +278,14 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
         {"instance cut short by a NUL byte", [] { set_profile(std::string("..\0", 3), "https://x/", "1"); },
          "El nombre de la instancia contiene un carácter nulo y no es una carpeta válida.",
          [] { return Lines{out("Play"), out("start")}; }},
+        // The install root itself holds every instance: as one instance's folder, its clean-up
+        // list and archive would reach all the others.
+        {"empty instance, which names the install root", [] { set_profile("", "https://x/", "1"); },
+         own_folder_needed + "\"\"", [] { return Lines{out("Play"), out("start")}; }},
+        {"instance of one dot", [] { set_profile(".", "https://x/", "1"); }, own_folder_needed + "\".\"",
+         [] { return Lines{out("Play"), out("start")}; }},
+        {"instance of one dot and a separator", [] { set_profile(".\\", "https://x/", "1"); },
+         own_folder_needed + "\".\\\"", [] { return Lines{out("Play"), out("start")}; }},
         {"instance with a drive prefix", [] { set_profile("C:game", "https://x/", "1"); },
          "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: C:game",
          [] { return Lines{out("Play"), out("start")}; }},
@@ -392,6 +411,103 @@ TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
     EXPECT_EQ(capture.out_lines().back(), "Sip");
     // Once it has ended, the next run is welcome again.
     EXPECT_TRUE(play());
+}
+
+// Set in the second launcher of the test below: the application-data folder it shares.
+constexpr const char* shared_app_data_variable = "QUORVEL_TEST_SHARED_APP_DATA";
+
+// Two launchers, each its own process (this test program run again), on one instance folder: the
+// second is turned away while the first one's game runs, as a second play in one launcher is.
+TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlays) {
+    if (const char* shared = std::getenv(shared_app_data_variable)) {
+        setenv("APPDATA", shared, 1);
+        auto result = play();
+        EXPECT_TRUE(result) << result.error().text;
+        return;
+    }
+    // The first game to start holds on until the test lets it go; one started beside it notes that
+    // it ran and leaves at once.
+    install_earlier("1.0", game_script(0,
+                                       "if [ -e \"$here/running\" ]; then touch \"$here/second\"; exit 0; fi\n"
+                                       "touch \"$here/running\"\n"
+                                       "while [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
+    std::string variable = std::string(shared_app_data_variable) + "=" + app_data.string();
+    std::vector<char*> environment{variable.data()};
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+    environment.push_back(nullptr);
+    std::string filter =
+        "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    char program[] = "/proc/self/exe";
+    char* arguments[] = {program, filter.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t other = 0;
+    const int spawned = posix_spawn(&other, program, &quiet, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    bool other_ended = false;
+    while (!fs::exists(folder() + "/running") && !other_ended) {
+        other_ended = ::waitpid(other, &status, WNOHANG) == other;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(other_ended) << "the other launcher ended before its game started";
+
+    capture.clear();
+    auto second = play();
+    EXPECT_FALSE(second) << "this launcher played beside the other one";
+    if (!second) {
+        EXPECT_EQ(second.error().text, "Ya hay una instalación o partida en curso.");
+    }
+    EXPECT_FALSE(fs::exists(folder() + "/second")) << "two games in one folder";
+    EXPECT_TRUE(capture.err_lines().empty());
+
+    write_bytes(folder() + "/release", "");
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other launcher failed";
+    // Once the other launcher is done, this one plays.
+    fs::remove(folder() + "/running");
+    fs::remove(folder() + "/release");
+    std::thread release([this] {
+        while (!fs::exists(folder() + "/running")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        write_bytes(folder() + "/release", "");
+    });
+    auto after = play();
+    release.join();
+    EXPECT_TRUE(after) << after.error().text;
+}
+
+// A launcher ended mid-install leaves its temporary files behind; the next play removes those
+// whose process is gone, wherever in the instance they are, and nothing else.
+TEST_F(PlayCommand, TemporaryFilesOfEndedLaunchersAreRemovedAtTheNextPlay) {
+    install_earlier("1.0", game_script(0));
+    const std::string gone = "2147483646";  // no process has this id
+    const std::string mine = std::to_string(::getpid());
+    const std::string living = std::to_string(::getppid());
+    const std::vector<std::string> removed{
+        "/.quorvel-" + gone + "-0.part",
+        "/minecraft/mods/.quorvel-" + gone + "-17.part",
+        "/minecraft/.quorvel-" + mine + "-3.part",
+    };
+    const std::vector<std::string> kept{
+        "/.quorvel-" + living + "-1.part",  // a launcher still at work on an instance inside this one
+        "/keep.quorvel-" + gone + "-1.part",
+        "/.quorvel-" + gone + ".part",
+        "/minecraft/mods/mod.jar",
+    };
+    for (const auto& name : removed) write_bytes(folder() + name, "left over");
+    for (const auto& name : kept) write_bytes(folder() + name, "kept");
+    // A folder reached through a link is another one's: nothing there is touched.
+    write_bytes(root / "elsewhere" / (".quorvel-" + gone + "-5.part"), "not ours");
+    fs::create_directory_symlink(root / "elsewhere", folder() + "/linked");
+
+    auto result = play();
+    ASSERT_TRUE(result) << result.error().text;
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(folder() + name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_bytes(folder() + name), "kept") << name;
+    EXPECT_EQ(read_bytes(root / "elsewhere" / (".quorvel-" + gone + "-5.part")), "not ours");
 }
 
 TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {

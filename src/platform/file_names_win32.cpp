@@ -1,0 +1,7 @@
+#include "platform/file_names.hpp"
+
+namespace quorvel::platform {
+
+FileNameStyle system_file_name_style() { return FileNameStyle::windows; }
+
+}  // namespace quorvel::platform
