@@ -34,11 +34,21 @@ private:
     int fd_;
 };
 
+/// Who may read a file `OutputFile::create_new` makes.
+enum class Readers {
+    owner,     ///< its owner alone (0600; on Windows an access list naming only the owner)
+    everyone,  ///< everyone, its owner alone writing (0644, narrowed by the umask; the folder's defaults on Windows)
+};
+
 /// A file created, or emptied when it exists, for writing in pieces.
 class OutputFile {
 public:
     /// Fails with the system's text ("Is a directory", "No such file or directory", ...).
     static Result<OutputFile> create(const std::filesystem::path& path);
+    /// A file that did not exist, with its final permissions from the moment it exists (a secret is
+    /// never readable by others, not even before its first byte). Anything at `path`, a link to
+    /// nothing included, is left alone and fails ("File exists"): nothing is written through a link.
+    static Result<OutputFile> create_new(const std::filesystem::path& path, Readers readers);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;

@@ -40,6 +40,13 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return OutputFile(fd);
 }
 
+Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path, Readers readers) {
+    const mode_t mode = readers == Readers::owner ? 0600 : 0644;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno_failure(errno);
+    return OutputFile(fd);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 OutputFile::~OutputFile() {

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sddl.h>
 #include <stdlib.h>
 
 #include <utility>
@@ -45,6 +46,26 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     WindowsHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return failure_of(open_error(path, ::GetLastError()));
+    OutputFile created(runtime_descriptor(std::move(file), _O_WRONLY | _O_BINARY));
+    if (created.fd_ < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+    return created;
+}
+
+Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path, Readers readers) {
+    // A protected access list with one entry, for the file's owner: nothing inherited from the
+    // folder lets anyone else read it, from its creation on.
+    PSECURITY_DESCRIPTOR owner_only = nullptr;
+    if (readers == Readers::owner && !::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                                         L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &owner_only, nullptr))
+        return windows_failure(::GetLastError());
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), owner_only, FALSE};
+    // CREATE_NEW with the reparse-point flag fails on any name that exists, a link included.
+    WindowsHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                     owner_only ? &security : nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const DWORD error = ::GetLastError();
+    if (owner_only) ::LocalFree(owner_only);
+    if (!file.valid()) return failure_of(open_error(path, error));
     OutputFile created(runtime_descriptor(std::move(file), _O_WRONLY | _O_BINARY));
     if (created.fd_ < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
     return created;

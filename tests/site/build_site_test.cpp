@@ -230,6 +230,105 @@ TEST_F(BuildSite, RefusesWhatTheLauncherCannotCarryNamingIt) {
     }
 }
 
+// Everything under the site's folders is uploaded, so the build reads nothing through a link and
+// nothing outside the site: a maker's keys must never land in OUT. Each case plants a link or
+// names a folder beside the site (where the maker's secrets stand in), then reads site.json back.
+TEST_F(BuildSite, ReadsFoldersOnlyInsideTheSiteAndNeverThroughALinkNamingWhatItRefuses) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& site, const fs::path& secrets, nlohmann::json& definition)> make;
+        std::vector<std::string> refusal;
+    };
+    auto version_folder = [](nlohmann::json& definition) -> nlohmann::json& {
+        return definition["instances"][0]["versions"][0]["folder"];
+    };
+    const std::vector<Case> cases{
+        {"a static file linked to a secret key",
+         [](const fs::path& site, const fs::path& secrets, nlohmann::json& definition) {
+             write_bytes(site / "static" / "bg.txt", "background");
+             fs::create_directories(site / "static" / "keys");
+             fs::create_symlink(secrets / "id_ed25519", site / "static" / "keys" / "id_ed25519");
+             fs::create_symlink(secrets / "gone", site / "static" / "dangling");
+             definition["static"] = "static";
+         },
+         {"the static folder", "cannot be served as it is", "\n  static/keys/id_ed25519: a symbolic link",
+          "\n  static/dangling: a symbolic link"}},
+        {"a static folder linked to the secrets' folder",
+         [](const fs::path& site, const fs::path& secrets, nlohmann::json& definition) {
+             fs::create_directories(site / "static");
+             fs::create_directory_symlink(secrets, site / "static" / "ssh");
+             definition["static"] = "static";
+         },
+         {"\n  static/ssh: a symbolic link"}},
+        {"the static folder itself a link out of the site",
+         [](const fs::path& site, const fs::path& secrets, nlohmann::json& definition) {
+             fs::create_directory_symlink(secrets, site / "static");
+             definition["static"] = "static";
+         },
+         {"site.json: the static folder \"static\" lies outside the site folder"}},
+        {"a static folder up and out of the site",
+         [](const fs::path&, const fs::path&, nlohmann::json& definition) { definition["static"] = "../secrets"; },
+         {"site.json: the static folder \"../secrets\" lies outside the site folder"}},
+        {"an absolute static folder",
+         [](const fs::path&, const fs::path& secrets, nlohmann::json& definition) {
+             definition["static"] = secrets.string();
+         },
+         {"lies outside the site folder"}},
+        {"a version folder up and out of the site",
+         [&](const fs::path& site, const fs::path&, nlohmann::json& definition) {
+             fs::rename(site / "versions" / "1.0", site.parent_path() / "elsewhere");
+             version_folder(definition) = "../elsewhere";
+         },
+         {"instance \"Pack\", a version: the folder \"../elsewhere\" lies outside the site folder"}},
+        {"a version folder linked out of the site",
+         [&](const fs::path& site, const fs::path&, nlohmann::json& definition) {
+             fs::rename(site / "versions" / "1.0", site.parent_path() / "elsewhere");
+             fs::create_directory_symlink(site.parent_path() / "elsewhere", site / "versions" / "1.0");
+             (void)definition;
+         },
+         {"the folder \"versions/1.0\" lies outside the site folder"}},
+        {"a link inside a version, named from the site",
+         [](const fs::path& site, const fs::path& secrets, nlohmann::json&) {
+             fs::create_symlink(secrets / "id_ed25519", site / "versions" / "1.0" / "minecraft" / "key");
+         },
+         {"\n  versions/1.0/minecraft/key: a symbolic link"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp_case;
+        const fs::path secrets = temp_case.path / "secrets";
+        write_bytes(secrets / "id_ed25519", "SECRET KEY");
+        SiteFolder s{temp_case.path / "site"};
+        s.add_version("1.0", {{"minecraft/a.txt", "a"}});
+        s.write();
+        auto definition = nlohmann::json::parse(read_bytes(s.path() / "site.json"));
+        c.make(s.path(), secrets, definition);
+        write_bytes(s.path() / "site.json", definition.dump(2));
+
+        const fs::path case_out = temp_case.path / "out";
+        auto built =
+            site::build_site({.site = s.path(), .out = case_out, .content_host = "", .method = zip::Method::deflate});
+        ASSERT_FALSE(built);
+        for (const auto& text : c.refusal)
+            EXPECT_NE(built.error().text.find(text), std::string::npos) << built.error().text;
+        EXPECT_FALSE(fs::exists(case_out));
+    }
+
+    // A plain static folder inside the site, however its path is written, is served as it is.
+    site.add_version("1.0", {});
+    site.write();
+    auto definition = nlohmann::json::parse(read_bytes(site.path() / "site.json"));
+    definition["static"] = "./assets/../static";
+    write_bytes(site.path() / "site.json", definition.dump(2));
+    write_bytes(site.path() / "static" / "backgrounds" / "bg.mp4", std::string("\0\x01video", 7));
+    write_bytes(site.path() / "static" / "robots.txt", "User-agent: *\n");
+    fs::create_directories(site.path() / "assets");
+
+    ASSERT_TRUE(build()) << build().error().text;
+    EXPECT_EQ(read_bytes(out / "backgrounds" / "bg.mp4"), std::string("\0\x01video", 7));
+    EXPECT_EQ(read_bytes(out / "robots.txt"), "User-agent: *\n");
+}
+
 TEST_F(BuildSite, SameInputGivesByteIdenticalOutputInEveryCompression) {
     site.add_version("1.0", {{"minecraft/a.txt", std::string(5000, 'a')}, {"b.bin", "\x01\x02"}});
     site.add_version("1.1", {{"minecraft/a.txt", std::string(6000, 'b')}});

@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include "base/base64.hpp"
 #include "keygen.hpp"
@@ -16,6 +18,17 @@ namespace {
 int run(const std::string& command) {
     int status = std::system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Runs a command line in the shell; gives its exit status and what it wrote to standard output.
+std::pair<int, std::string> run_capturing(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, output};
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 std::string quoted(const fs::path& path) {
@@ -111,7 +124,9 @@ TEST_F(Signing, TheManifestCarriesEachPlatformsSignedEntryForOneVersion) {
     const std::vector<std::pair<site::UpdateEntry, std::string>> refused{
         {entry("1.6", "linux-x86_64", "https://h/x"), "not a semantic version"},
         {entry("1.6.0", "linux-x86_64", "http://h/x"), "is not https"},
-        {entry("1.6.0", "macos", "https://h/x"), "neither linux-x86_64 nor windows-x86_64"},
+        {entry("1.6.0", "macos", "https://h/x"),
+         "the platform \"macos\" is not one the launcher looks up; give one of linux-x86_64, linux-x86_64-appimage, "
+         "linux-x86_64-deb, windows-x86_64, windows-x86_64-nsis"},
     };
     for (const auto& [bad, text] : refused) {
         SCOPED_TRACE(text);
@@ -119,6 +134,66 @@ TEST_F(Signing, TheManifestCarriesEachPlatformsSignedEntryForOneVersion) {
         ASSERT_FALSE(written);
         EXPECT_NE(written.error().text.find(text), std::string::npos);
     }
+}
+
+// The launcher installs a package only when its signature's trusted comment names the version it
+// was offered and the manifest key its entry was read under; minisign itself checks the signature.
+TEST_F(Signing, SignUpdateSignsTheVersionAndManifestKeyIntoTheTrustedComment) {
+    const fs::path secret = temp.path / "q.key", pub = temp.path / "q.pub";
+    ASSERT_TRUE(site::keygen(secret, pub, false));
+    const fs::path deb = temp.path / "quorvel-launcher_1.4.1_amd64.deb";
+    write_bytes(deb, "a package");
+    for (const char* key :
+         {"linux-x86_64", "linux-x86_64-appimage", "linux-x86_64-deb", "windows-x86_64", "windows-x86_64-nsis"}) {
+        SCOPED_TRACE(key);
+        const fs::path manifest = temp.path / key / "launcher" / "update.json";
+        site::SignOptions options{.package = deb,
+                                  .version = "1.4.1",
+                                  .notes = "Notas",
+                                  .url = "",
+                                  .content_host = "content.example",
+                                  .platform = key,
+                                  .secret_key = secret,
+                                  .manifest = manifest,
+                                  .pub_date = "2026-12-17T05:56:10Z"};
+        auto signed_update = site::sign_update(options);
+        ASSERT_TRUE(signed_update) << signed_update.error().text;
+
+        const fs::path signature_file = temp.path / "quorvel-launcher_1.4.1_amd64.deb.minisig";
+        auto [status, output] =
+            run_capturing("minisign -V -m " + quoted(deb) + " -p " + quoted(pub) + " -x " + quoted(signature_file));
+        EXPECT_EQ(status, 0) << output;
+        const std::regex comment(
+            "Trusted comment: timestamp:[0-9]+\tfile:quorvel-launcher_1\\.4\\.1_amd64\\.deb\t"
+            "version:1\\.4\\.1\tplatform:" +
+            std::string(key) + "\n");
+        EXPECT_TRUE(std::regex_search(output, comment)) << output;
+
+        auto document = nlohmann::json::parse(read_bytes(manifest));
+        ASSERT_EQ(document["platforms"].size(), 1u);
+        const auto& entry = document["platforms"][key];
+        EXPECT_EQ(entry["url"], "https://content.example/launcher/quorvel-launcher_1.4.1_amd64.deb");
+        EXPECT_EQ(base64::decode(entry["signature"].get<std::string>()), read_bytes(signature_file));
+    }
+
+    // Any other key is refused before anything is signed or written, naming the ones there are.
+    fs::remove(deb.string() + ".minisig");
+    const fs::path manifest = temp.path / "other" / "update.json";
+    auto refused = site::sign_update({.package = deb,
+                                      .version = "1.4.1",
+                                      .notes = "Notas",
+                                      .url = "",
+                                      .content_host = "content.example",
+                                      .platform = "linux-x86_64-rpm",
+                                      .secret_key = secret,
+                                      .manifest = manifest,
+                                      .pub_date = ""});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+              "the platform \"linux-x86_64-rpm\" is not one the launcher looks up; give one of linux-x86_64, "
+              "linux-x86_64-appimage, linux-x86_64-deb, windows-x86_64, windows-x86_64-nsis");
+    EXPECT_FALSE(fs::exists(deb.string() + ".minisig"));
+    EXPECT_FALSE(fs::exists(manifest));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "installer/progress_bar.hpp"
+#include "plain_tree.hpp"
 #include "site_definition.hpp"
 #include "site_plan.hpp"
 
@@ -110,19 +111,35 @@ private:
     std::uint64_t& done_;
 };
 
-Result<> copy_static(const fs::path& from, const fs::path& out, const std::set<std::string>& generated) {
+// The static folder's regular files by their path under it, read before anything is written so a
+// refusal leaves OUT as it was.
+using StaticFiles = std::map<std::string, fs::path>;
+
+Result<StaticFiles> list_static(const fs::path& folder, const fs::path& site_folder) {
+    StaticFiles files;
+    std::vector<std::string> problems;
+    auto walked = walk_plain_tree(folder, site_folder, problems, [&](const PlainEntry& e) {
+        if (fs::is_regular_file(e.status)) files[e.relative] = e.entry.path();
+        return true;
+    });
+    if (!walked) return std::unexpected(walked.error());
+    if (!problems.empty()) {
+        std::string text = "the static folder " + folder.string() + " cannot be served as it is:";
+        for (const auto& problem : problems) text += "\n  " + problem;
+        return fail(text);
+    }
+    return files;
+}
+
+Result<> copy_static(const StaticFiles& files, const fs::path& out, const std::set<std::string>& generated) {
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string relative = it->path().lexically_relative(from).generic_string();
-        if (!it->is_regular_file()) continue;
+    for (const auto& [relative, source] : files) {
         if (generated.contains(relative))
             return fail("the static file " + relative + " has the same path as a file the build writes");
         fs::create_directories((out / relative).parent_path(), error);
-        fs::copy_file(it->path(), out / relative, fs::copy_options::overwrite_existing, error);
-        if (error) break;
+        if (!error) fs::copy_file(source, out / relative, fs::copy_options::overwrite_existing, error);
+        if (error) return fail("cannot copy the static file " + source.string() + ": " + error.message());
     }
-    if (error) return fail("cannot copy the static folder " + from.string() + ": " + error.message());
     return {};
 }
 
@@ -133,6 +150,12 @@ Result<> build_site(const BuildOptions& options) {
     if (!site) return std::unexpected(site.error());
     auto plans = plan_site(*site);
     if (!plans) return std::unexpected(plans.error());
+    StaticFiles static_files;
+    if (site->static_folder) {
+        auto listed = list_static(*site->static_folder, site->folder);
+        if (!listed) return std::unexpected(listed.error());
+        static_files = std::move(*listed);
+    }
     if (auto prepared = prepare_out(options.out); !prepared) return prepared;
 
     std::uint64_t total = 0;
@@ -176,8 +199,7 @@ Result<> build_site(const BuildOptions& options) {
         }
         bar.finish();
     }
-    if (site->static_folder)
-        if (auto copied = copy_static(*site->static_folder, options.out, generated); !copied) return copied;
+    if (auto copied = copy_static(static_files, options.out, generated); !copied) return copied;
 
     for (const auto& name : written) std::cout << "wrote " << (options.out / name).string() << "\n";
     for (const auto& plan : *plans)

@@ -1,9 +1,11 @@
 #include "keygen.hpp"
 
-#include <fstream>
+#include <sodium.h>
+
 #include <iostream>
 
 #include "base/base64.hpp"
+#include "platform/file_streams.hpp"
 #include "secret_key.hpp"
 
 namespace quorvel::site {
@@ -11,17 +13,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<> write_text(const fs::path& path, const std::string& text, fs::perms perms) {
+// Writes a file that never existed, with its final permissions from its creation on.
+Result<> write_new(const fs::path& path, const std::string& text, platform::Readers readers) {
+    auto file = platform::OutputFile::create_new(path, readers);
+    if (!file) return fail("cannot write " + path.string() + ": " + file.error().text);
+    auto written = file->write(text);
+    if (written) written = file->close();
+    if (!written) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return fail("cannot write " + path.string() + ": " + written.error().text);
+    }
+    return {};
+}
+
+// Puts `text` at `path` without ever opening what is there: a new file beside it, made the same
+// way, is renamed over it, so a link at `path` is replaced and the file it led to is left as it was.
+Result<> replace_with_new(const fs::path& path, const std::string& text, platform::Readers readers) {
+    const fs::path temporary =
+        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(randombytes_random()) + ".new");
+    if (auto written = write_new(temporary, text, readers); !written) return written;
     std::error_code error;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("cannot write " + path.string());
-        // The secret key is readable by its owner only from the moment it has content.
-        fs::permissions(path, perms, error);
-        out << text;
-        out.close();
-        if (!out || error) return fail("cannot write " + path.string());
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return fail("cannot write " + path.string() + ": " + error.message());
     }
     return {};
 }
@@ -30,7 +46,8 @@ Result<> write_text(const fs::path& path, const std::string& text, fs::perms per
 
 Result<> keygen(const fs::path& secret_file, const fs::path& public_file, bool force) {
     std::error_code error;
-    if (!force && fs::exists(secret_file, error))
+    // The name itself, not what it leads to: a link to nothing counts as taken too.
+    if (!force && fs::exists(fs::symlink_status(secret_file, error)))
         return fail(secret_file.string() +
                     " exists already; give --force to replace it (updates signed with it "
                     "will no longer be accepted by launchers built with the new key)");
@@ -38,13 +55,15 @@ Result<> keygen(const fs::path& secret_file, const fs::path& public_file, bool f
     if (!key) return std::unexpected(key.error());
     const std::string public_text =
         update::write_public_key(key->public_key(), "minisign public key " + update::key_id_text(key->key_id));
-    if (auto w = write_text(secret_file, write_secret_key(*key), fs::perms::owner_read | fs::perms::owner_write); !w)
-        return w;
-    if (auto w =
-            write_text(public_file, public_text,
-                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-        !w)
-        return w;
+    for (const fs::path& file : {secret_file, public_file})
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
+
+    const std::string secret_text = write_secret_key(*key);
+    auto secret_written = force ? replace_with_new(secret_file, secret_text, platform::Readers::owner)
+                                : write_new(secret_file, secret_text, platform::Readers::owner);
+    if (!secret_written) return secret_written;
+    // The public key follows the secret one it belongs to, whatever was there before.
+    if (auto w = replace_with_new(public_file, public_text, platform::Readers::everyone); !w) return w;
     std::cout << "secret key: " << secret_file.string() << " (keep it private)\n"
               << "public key: " << public_file.string() << "\n"
               << "launcher setting: -DQUORVEL_UPDATER_PUBKEY=" << base64::encode(public_text) << "\n";

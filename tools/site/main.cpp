@@ -3,15 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
-#include "base/base64.hpp"
 #include "build_site.hpp"
 #include "keygen.hpp"
-#include "secret_key.hpp"
 #include "serve_site.hpp"
 #include "sign_update.hpp"
 
@@ -19,50 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel;
-
-struct SignOptions {
-    fs::path package;
-    std::string version;
-    std::string notes;
-    std::string url;
-    std::string content_host;
-    std::string platform = "linux-x86_64";
-    fs::path secret_key = "quorvel-site.key";
-    fs::path manifest = "launcher/update.json";
-    std::string pub_date;
-};
-
-Result<> sign_update(const SignOptions& o) {
-    std::ifstream key_in(o.secret_key, std::ios::binary);
-    if (!key_in)
-        return fail("cannot read the secret key " + o.secret_key.string() + " (make one with quorvel-site keygen)");
-    std::string key_text{std::istreambuf_iterator<char>(key_in), std::istreambuf_iterator<char>()};
-    auto key = site::read_secret_key(key_text);
-    if (!key) return fail(o.secret_key.string() + ": " + key.error().text);
-
-    std::string url = o.url;
-    if (url.empty() && !o.content_host.empty())
-        url = "https://" + o.content_host + "/launcher/" + o.package.filename().string();
-    if (url.empty()) return fail("give the package's address with --url, or --content-host to put it under /launcher/");
-
-    const auto timestamp =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string trusted =
-        "timestamp:" + std::to_string(timestamp) + "\tfile:" + o.package.filename().string() + "\thashed";
-    auto signature = site::sign_file(*key, o.package, trusted);
-    if (!signature) return std::unexpected(signature.error());
-    const std::string signature_text = update::write_signature(*signature, "signature from quorvel-site secret key");
-
-    site::UpdateEntry entry{o.version,  o.notes, o.pub_date.empty() ? site::now_rfc3339() : o.pub_date,
-                            o.platform, url,     signature_text};
-    if (auto written = site::write_manifest(o.manifest, entry); !written) return written;
-    const fs::path signature_file = o.package.string() + ".minisig";
-    std::ofstream(signature_file, std::ios::binary | std::ios::trunc) << signature_text;
-    std::cout << "signature: " << signature_file.string() << "\n"
-              << "manifest: " << o.manifest.string() << " (" << o.platform << ", " << o.version << ")\n"
-              << "upload the package to " << url << "\n";
-    return {};
-}
 
 Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
     if (!fs::is_directory(out)) return fail(out.string() + " is not a folder (build one with quorvel-site build)");
@@ -115,15 +67,17 @@ int run(int argc, char** argv) {
     keygen_command->add_option("--public-key", public_file, "where to write the public key");
     keygen_command->add_flag("--force", force, "replace an existing secret key");
 
-    SignOptions sign;
+    site::SignOptions sign;
+    std::string platform_keys;
+    for (std::string_view key : site::update_platforms) platform_keys += " " + std::string(key);
     auto* sign_command = app.add_subcommand("sign-update", "Sign a launcher package and write its update.json entry");
     sign_command->add_option("PACKAGE", sign.package, "the package file")->required()->check(CLI::ExistingFile);
     sign_command->add_option("--version", sign.version, "its semantic version")->required();
     sign_command->add_option("--notes", sign.notes, "release notes shown to players")->required();
     sign_command->add_option("--url", sign.url, "https address the package is downloaded from");
     sign_command->add_option("--content-host", sign.content_host, "serve it at https://HOST/launcher/<file name>");
-    sign_command->add_option("--platform", sign.platform, "platform key")
-        ->check(CLI::IsMember({"linux-x86_64", "windows-x86_64"}));
+    sign_command->add_option("--platform", sign.platform,
+                             "the manifest key the package is offered under (default linux-x86_64):" + platform_keys);
     sign_command->add_option("--secret-key", sign.secret_key, "the secret key");
     sign_command->add_option("--manifest", sign.manifest, "the manifest to write or extend");
     sign_command->add_option("--pub-date", sign.pub_date, "publication time, RFC 3339 (now when not given)");
@@ -147,7 +101,7 @@ int run(int argc, char** argv) {
         return report(site::build_site(build));
     }
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
-    if (*sign_command) return report(sign_update(sign));
+    if (*sign_command) return report(site::sign_update(sign));
     return report(serve(serve_out, port, ca_folder));
 }
 

@@ -2,10 +2,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +22,40 @@ const std::regex semantic_version(
     R"((0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?(\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?)");
 const std::regex rfc3339(R"(\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2}))");
 
+std::string platform_list() {
+    std::string text;
+    for (std::string_view key : update_platforms) text += (text.empty() ? "" : ", ") + std::string(key);
+    return text;
+}
+
+// Why the manifest cannot carry `entry` (its signature aside), or nothing.
+std::optional<std::string> entry_problem(const UpdateEntry& entry) {
+    if (!std::regex_match(entry.version, semantic_version))
+        return "the version \"" + entry.version + "\" is not a semantic version (for example 1.5.0)";
+    if (!std::regex_match(entry.pub_date, rfc3339))
+        return "the date \"" + entry.pub_date + "\" is not an RFC 3339 date-time (for example 2025-03-01T12:00:00Z)";
+    if (std::find(update_platforms.begin(), update_platforms.end(), entry.platform) == update_platforms.end())
+        return "the platform \"" + entry.platform + "\" is not one the launcher looks up; give one of " +
+               platform_list();
+    if (!entry.url.starts_with("https://")) return "the package address \"" + entry.url + "\" is not https";
+    return std::nullopt;
+}
+
+Result<std::string> read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot read " + path.string());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return fail("cannot read " + path.string());
+    return text;
+}
+
 }  // namespace
+
+std::string trusted_comment(std::int64_t timestamp, const std::string& file_name, const std::string& version,
+                            const std::string& platform) {
+    return "timestamp:" + std::to_string(timestamp) + "\tfile:" + file_name + "\tversion:" + version +
+           "\tplatform:" + platform;
+}
 
 Result<update::Signature> sign_file(const SecretKey& key, const std::filesystem::path& file,
                                     const std::string& trusted_comment) {
@@ -40,14 +76,7 @@ Result<update::Signature> sign_file(const SecretKey& key, const std::filesystem:
 }
 
 Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry& entry) {
-    if (!std::regex_match(entry.version, semantic_version))
-        return fail("the version \"" + entry.version + "\" is not a semantic version (for example 1.5.0)");
-    if (!std::regex_match(entry.pub_date, rfc3339))
-        return fail("the date \"" + entry.pub_date +
-                    "\" is not an RFC 3339 date-time (for example 2025-03-01T12:00:00Z)");
-    if (entry.platform != "linux-x86_64" && entry.platform != "windows-x86_64")
-        return fail("the platform \"" + entry.platform + "\" is neither linux-x86_64 nor windows-x86_64");
-    if (!entry.url.starts_with("https://")) return fail("the package address \"" + entry.url + "\" is not https");
+    if (auto problem = entry_problem(entry)) return fail(*problem);
 
     nlohmann::ordered_json document;
     if (std::ifstream in(manifest, std::ios::binary); in) {
@@ -69,6 +98,43 @@ Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry
     out << document.dump(2) << "\n";
     out.close();
     if (error || !out) return fail("cannot write " + manifest.string());
+    return {};
+}
+
+Result<> sign_update(const SignOptions& o) {
+    std::string url = o.url;
+    if (url.empty() && !o.content_host.empty())
+        url = "https://" + o.content_host + "/launcher/" + o.package.filename().string();
+    if (url.empty()) return fail("give the package's address with --url, or --content-host to put it under /launcher/");
+    UpdateEntry entry{o.version, o.notes, o.pub_date.empty() ? now_rfc3339() : o.pub_date, o.platform, url, ""};
+    if (auto problem = entry_problem(entry)) return fail(*problem);
+    const std::string file_name = o.package.filename().string();
+    // The trusted comment's fields are split at blanks and tabs, and it is one line.
+    if (file_name.find_first_of(" \t\r\n") != std::string::npos)
+        return fail("the package's file name \"" + file_name +
+                    "\" holds a blank, a tab or a line break, which would split the signature's fields");
+
+    auto key_text = read_text(o.secret_key);
+    if (!key_text)
+        return fail("cannot read the secret key " + o.secret_key.string() + " (make one with quorvel-site keygen)");
+    auto key = read_secret_key(*key_text);
+    if (!key) return fail(o.secret_key.string() + ": " + key.error().text);
+
+    const auto timestamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto signature = sign_file(*key, o.package, trusted_comment(timestamp, file_name, o.version, o.platform));
+    if (!signature) return std::unexpected(signature.error());
+    entry.signature = update::write_signature(*signature, "signature from quorvel-site secret key");
+
+    if (auto written = write_manifest(o.manifest, entry); !written) return written;
+    const std::filesystem::path signature_file = o.package.string() + ".minisig";
+    std::ofstream out(signature_file, std::ios::binary | std::ios::trunc);
+    out << entry.signature;
+    out.close();
+    if (!out) return fail("cannot write " + signature_file.string());
+    std::cout << "signature: " << signature_file.string() << "\n"
+              << "manifest: " << o.manifest.string() << " (" << o.platform << ", " << o.version << ")\n"
+              << "upload the package to " << url << "\n";
     return {};
 }
 

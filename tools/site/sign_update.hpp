@@ -1,6 +1,9 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "secret_key.hpp"
@@ -15,19 +18,48 @@ namespace quorvel::site {
 Result<update::Signature> sign_file(const SecretKey& key, const std::filesystem::path& file,
                                     const std::string& trusted_comment);
 
+/// The manifest keys a launcher looks its package up under: an AppImage, a Debian-package install
+/// or any other Linux launcher; an installed or any other Windows launcher.
+inline constexpr std::array<std::string_view, 5> update_platforms{
+    "linux-x86_64", "linux-x86_64-appimage", "linux-x86_64-deb", "windows-x86_64", "windows-x86_64-nsis"};
+
+/// The signature's trusted comment, tab-separated:
+/// "timestamp:<unix seconds>\tfile:<file name>\tversion:<version>\tplatform:<manifest key>". The
+/// launcher installs a package only when `version` is the version offered and `platform` the key
+/// its entry was read under, so a signed package cannot be offered as another version or platform.
+std::string trusted_comment(std::int64_t timestamp, const std::string& file_name, const std::string& version,
+                            const std::string& platform);
+
 struct UpdateEntry {
     std::string version;  // semantic version: the launcher offers it when it is newer than its own
     std::string notes;
     std::string pub_date;   // RFC 3339
-    std::string platform;   // "linux-x86_64" or "windows-x86_64"
+    std::string platform;   // one of `update_platforms`
     std::string url;        // https address of the package
     std::string signature;  // the signature file's whole text
 };
 
 /// Writes `entry` into the manifest: a manifest for the same version keeps its other platforms;
 /// any other manifest is replaced. Fails for a version that is not semantic, a date that is not
-/// RFC 3339, an unknown platform, or an address that is not https.
+/// RFC 3339, a platform not in `update_platforms` (naming those), or an address that is not https.
 Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry& entry);
+
+struct SignOptions {
+    std::filesystem::path package;
+    std::string version;
+    std::string notes;
+    std::string url;  // the package's address; empty: https://<content_host>/launcher/<file name>
+    std::string content_host;
+    std::string platform = "linux-x86_64";
+    std::filesystem::path secret_key = "quorvel-site.key";
+    std::filesystem::path manifest = "launcher/update.json";
+    std::string pub_date;  // RFC 3339; empty: now
+};
+
+/// `quorvel-site sign-update`: signs the package with the secret key (its trusted comment naming
+/// the version and platform), writes PACKAGE.minisig and the package's entry under `platform` in
+/// the manifest. Checks the entry before signing anything. Prints what it wrote.
+Result<> sign_update(const SignOptions& options);
 
 /// The current time as RFC 3339 in UTC, to the second.
 std::string now_rfc3339();

@@ -81,6 +81,25 @@ std::string on_host(const std::string& value, const std::string& host) {
     return value.starts_with("/") ? "https://" + host + value : value;
 }
 
+// A folder site.json names, as SITE joined with its path from there once links are followed; one
+// that leads out of the site is refused, since the build reads every file under it for upload.
+// `what` starts the messages ("site.json: the static folder").
+Result<std::filesystem::path> folder_in_site(const std::filesystem::path& site_folder, const std::string& name,
+                                             const std::string& what) {
+    namespace fs = std::filesystem;
+    const fs::path folder = site_folder / name;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return fail(what + " " + folder.string() + " does not exist");
+    const fs::path site_real = fs::canonical(site_folder, error);
+    const fs::path folder_real = error ? fs::path() : fs::canonical(folder, error);
+    if (error) return fail(what + " " + folder.string() + " cannot be read: " + error.message());
+    const fs::path inside = folder_real.lexically_relative(site_real);
+    if (inside.empty() || *inside.begin() == "..")
+        return fail(what + " \"" + name + "\" lies outside the site folder (it is " + folder_real.string() +
+                    "); the build uploads what it reads, so it reads the site folder only");
+    return inside == "." ? site_folder : site_folder / inside;
+}
+
 Result<VersionSource> read_version(const json& item, const std::filesystem::path& site_folder,
                                    const std::string& where) {
     if (!item.is_object()) return fail(where + ": each version must be an object");
@@ -93,9 +112,7 @@ Result<VersionSource> read_version(const json& item, const std::filesystem::path
     if (!is_plain_segment(version.version))
         return fail(where + ": the version \"" + version.version +
                     "\" must be letters, digits, \".\", \"_\" or \"-\" (it becomes part of an address)");
-    version.folder = site_folder / folder;
-    if (!std::filesystem::is_directory(version.folder))
-        return fail(where + ": the folder " + version.folder.string() + " does not exist");
+    TRY_ASSIGN(version.folder, folder_in_site(site_folder, folder, where + ": the folder"));
     return version;
 }
 
@@ -168,6 +185,7 @@ Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const
     if (!document.is_object()) return fail("site.json must hold one object");
     Members m(document, "site.json");
     SiteDefinition site;
+    site.folder = site_folder;
     TRY_ASSIGN(site.content_host, m.text("content_host"));
     if (!content_host_override.empty()) site.content_host = content_host_override;
     if (site.content_host.empty() || site.content_host.find_first_of("/ \\@?#") != std::string::npos)
@@ -175,11 +193,8 @@ Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const
                     "\" must be a host name with an optional :port");
     std::string static_folder;
     TRY_ASSIGN(static_folder, m.text("static", ""));
-    if (!static_folder.empty()) {
-        site.static_folder = site_folder / static_folder;
-        if (!std::filesystem::is_directory(*site.static_folder))
-            return fail("site.json: the static folder " + site.static_folder->string() + " does not exist");
-    }
+    if (!static_folder.empty())
+        TRY_ASSIGN(site.static_folder, folder_in_site(site_folder, static_folder, "site.json: the static folder"));
     const json* instances = nullptr;
     TRY_ASSIGN(instances, m.array("instances"));
     if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());

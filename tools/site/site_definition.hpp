@@ -13,7 +13,7 @@ namespace quorvel::site {
 
 struct VersionSource {
     std::string version;           // the marker's text and the last segment of its `web`
-    std::filesystem::path folder;  // a plain tree of files with mc.exe at its top
+    std::filesystem::path folder;  // inside the site folder: a plain tree of files with mc.exe at its top
 };
 
 struct KeySource {
@@ -36,14 +36,17 @@ struct InstanceSource {
 };
 
 struct SiteDefinition {
+    std::filesystem::path folder;  // the site folder, as given
     std::string content_host;
-    std::optional<std::filesystem::path> static_folder;
+    std::optional<std::filesystem::path> static_folder;  // inside the site folder
     std::vector<InstanceSource> instances;
 };
 
-/// Reads SITE/site.json. Folders are resolved against SITE; addresses given as "/path" are put on
-/// `content_host` (replaced by `content_host_override` when that is not empty). Fails with a
-/// sentence naming the member or value that is wrong.
+/// Reads SITE/site.json. Folders are resolved against SITE and must lie inside it once links are
+/// followed (what the build reads is uploaded); each is given as SITE joined with its path from
+/// there, so no link remains on the way. Addresses given as "/path" are put on `content_host`
+/// (replaced by `content_host_override` when that is not empty). Fails with a sentence naming the
+/// member or value that is wrong.
 Result<SiteDefinition> read_site(const std::filesystem::path& site_folder,
                                  const std::string& content_host_override = "");
 

@@ -64,7 +64,7 @@ Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
             version.served = served_path(version.web);
             auto [it, fresh] = served_by.emplace(version.served.folder, where);
             if (!fresh) return fail(where + " and " + it->second + " share the address " + version.web);
-            auto tree = scan_tree(source.folder);
+            auto tree = scan_tree(source.folder, site.folder);
             if (!tree) return fail(where + ": " + tree.error().text);
             version.tree = std::move(*tree);
             if (version.tree.files.contains(cleanup_padding))

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "plain_tree.hpp"
 #include "site_names.hpp"
 
 namespace quorvel::site {
@@ -29,41 +30,37 @@ Result<std::string> digest_of(const fs::path& file) {
 
 }  // namespace
 
-Result<VersionTree> scan_tree(const fs::path& folder) {
+Result<VersionTree> scan_tree(const fs::path& folder, const fs::path& site_folder) {
     if (sodium_init() < 0) return fail("the hashing library could not start");
     VersionTree tree;
     std::vector<std::string> problems;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        const std::string relative = entry.path().lexically_relative(folder).generic_string();
-        if (auto problem = file_name_problem(relative)) {
-            problems.push_back(relative + ": " + *problem);
-            if (entry.is_directory()) it.disable_recursion_pending();
-            continue;
+    Result<> read = {};
+    auto walked = walk_plain_tree(folder, site_folder, problems, [&](const PlainEntry& e) {
+        if (auto problem = file_name_problem(e.relative)) {
+            problems.push_back(e.shown + ": " + *problem);
+            return false;
         }
-        auto status = entry.symlink_status();
-        if (fs::is_symlink(status)) {
-            problems.push_back(relative + ": a symbolic link (archives hold plain files only)");
-        } else if (fs::is_directory(status)) {
-            tree.folders.insert(relative);
-        } else if (fs::is_regular_file(status)) {
-            if (relative == marker_path) {
-                problems.push_back(relative + ": the version marker is written by the build from the version's name");
-                continue;
-            }
-            auto digest = digest_of(entry.path());
-            if (!digest) return std::unexpected(digest.error());
-            bool executable =
-                (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
-                fs::perms::none;
-            tree.files[relative] = {entry.path(), entry.file_size(), executable || relative == game_launcher, *digest};
-        } else {
-            problems.push_back(relative + ": not a regular file");
+        if (fs::is_directory(e.status)) {
+            tree.folders.insert(e.relative);
+            return true;
         }
-    }
-    if (error) return fail("cannot read the folder " + folder.string() + ": " + error.message());
+        if (e.relative == marker_path) {
+            problems.push_back(e.shown + ": the version marker is written by the build from the version's name");
+            return true;
+        }
+        auto digest = digest_of(e.entry.path());
+        if (!digest) {
+            if (read) read = std::unexpected(digest.error());
+            return true;
+        }
+        bool executable = (e.status.permissions() &
+                           (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
+        tree.files[e.relative] = {e.entry.path(), e.entry.file_size(), executable || e.relative == game_launcher,
+                                  *digest};
+        return true;
+    });
+    if (!walked) return std::unexpected(walked.error());
+    if (!read) return std::unexpected(read.error());
     if (!tree.files.contains(game_launcher)) problems.emplace_back("mc.exe is missing (the launcher starts it)");
     if (!problems.empty()) {
         std::string text = "the version folder " + folder.string() + " cannot be sent to the launcher:";

@@ -28,8 +28,9 @@ inline constexpr const char* marker_path = "minecraft/versioncl.txt";
 /// The file the launcher starts.
 inline constexpr const char* game_launcher = "mc.exe";
 
-/// Reads a version folder. Fails, naming every offending file, when the tree holds a name the
-/// launcher cannot carry, a link or another non-regular file, its own version marker, or no mc.exe.
-Result<VersionTree> scan_tree(const std::filesystem::path& folder);
+/// Reads a version folder inside `site_folder`. Fails, naming every offending file from the site
+/// folder, when the tree holds a name the launcher cannot carry, a link or another non-regular
+/// file, its own version marker, or no mc.exe.
+Result<VersionTree> scan_tree(const std::filesystem::path& folder, const std::filesystem::path& site_folder);
 
 }  // namespace quorvel::site
