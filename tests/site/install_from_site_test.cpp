@@ -5,6 +5,7 @@
 #include "certificates.hpp"
 #include "http/http_client.hpp"
 #include "installer/install_and_play.hpp"
+#include "installer/install_location.hpp"
 #include "profile/current_profile.hpp"
 #include "profile/read_profile.hpp"
 #include "runtime/main_window.hpp"
@@ -79,6 +80,7 @@ protected:
         Files files = tree_of(instance());
         files.erase("act.zip");
         files.erase("played.txt");
+        files.erase(std::string(installer::instance_lock_name));  // the launcher's own, held while it plays
         return files;
     }
 

@@ -30,8 +30,11 @@ Result<> write_new(const fs::path& path, const std::string& text, platform::Read
 // Puts `text` at `path` without ever opening what is there: a new file beside it, made the same
 // way, is renamed over it, so a link at `path` is replaced and the file it led to is left as it was.
 Result<> replace_with_new(const fs::path& path, const std::string& text, platform::Readers readers) {
-    const fs::path temporary =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(randombytes_random()) + ".new");
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + a temporary string.
+    std::string name(".");
+    name += path.filename().string();
+    name += "." + std::to_string(randombytes_random()) + ".new";
+    const fs::path temporary = path.parent_path() / name;
     if (auto written = write_new(temporary, text, readers); !written) return written;
     std::error_code error;
     fs::rename(temporary, path, error);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "installer/instance_name.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -75,6 +76,9 @@ std::optional<std::string> instance_name_problem(std::string_view instance) {
         if (c == '\\') c = '/';
     for (std::string_view part : split(unified, '/'))
         if (part == "..") return "it has a \"..\" part";
+    // Whatever else the launcher refuses (a NUL byte, a name that is the shared install root).
+    if (auto launcher = installer::check_instance_name(instance); !launcher)
+        return "the launcher refuses it: " + launcher.error().text;
     return std::nullopt;
 }
 
