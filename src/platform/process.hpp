@@ -28,6 +28,11 @@ struct ProcessEnd {
 /// Fails with the system's text (missing, not executable).
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument);
 
+/// Starts `program` with no argument as a process of its own, never waited for: it gets what a
+/// child of `start_process` gets and outlives the launcher (a session of its own on POSIX).
+/// Fails with the system's text.
+Result<> start_detached_process(const std::filesystem::path& program);
+
 /// Sets the environment variable `name` to `value` for the launcher itself when the user has not
 /// set it, and then keeps it out of the environment of every process started later. Call it before
 /// any other thread exists.

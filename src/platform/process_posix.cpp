@@ -39,23 +39,29 @@ std::vector<char*> user_environment() {
 
 // The launcher's own signal settings (an ignored SIGPIPE, a thread's blocked signals) stay with it;
 // the game starts as if from a shell.
-int reset_signals(posix_spawnattr_t& attributes) {
+int reset_signals(posix_spawnattr_t& attributes, bool own_session) {
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
     if (int error = posix_spawnattr_setsigdefault(&attributes, &all); error != 0) return error;
     if (int error = posix_spawnattr_setsigmask(&attributes, &none); error != 0) return error;
-    return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_session) flags |= POSIX_SPAWN_SETSID;
+    return posix_spawnattr_setflags(&attributes, flags);
 }
 
 }  // namespace
 
-Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
+namespace {
+
+// The one way a child starts: with the user's environment, the standard streams and nothing else
+// of ours, every signal at its default; `own_session` for one that outlives the launcher.
+Result<pid_t> spawn(const std::filesystem::path& program, std::vector<char*> argv, bool own_session) {
     std::string program_text = program.string();
-    std::vector<char*> argv{program_text.data(), const_cast<char*>(argument.c_str()), nullptr};
+    argv.insert(argv.begin(), program_text.data());
+    argv.push_back(nullptr);
     auto environment = user_environment();
-    // The game gets the standard streams and nothing else of ours (sockets, pipes, files).
     posix_spawn_file_actions_t actions;
     if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(errno_text(error));
     posix_spawnattr_t attributes;
@@ -64,7 +70,7 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
         return fail(errno_text(error));
     }
     int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (error == 0) error = reset_signals(attributes);
+    if (error == 0) error = reset_signals(attributes, own_session);
     pid_t pid = 0;
     // posix_spawn reports a failed exec (missing file, no execute permission) as its result.
     if (error == 0)
@@ -72,7 +78,21 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return fail(errno_text(error));
-    return ChildProcess{pid};
+    return pid;
+}
+
+}  // namespace
+
+Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
+    auto pid = spawn(program, {const_cast<char*>(argument.c_str())}, false);
+    if (!pid) return std::unexpected(pid.error());
+    return ChildProcess{*pid};
+}
+
+Result<> start_detached_process(const std::filesystem::path& program) {
+    auto pid = spawn(program, {}, true);
+    if (!pid) return std::unexpected(pid.error());
+    return {};
 }
 
 void set_launcher_only_variable(const std::string& name, const std::string& value) {

@@ -149,6 +149,23 @@ Result<ChildProcess> start_process(const std::filesystem::path& program, const s
     return ChildProcess{static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(started.hProcess))};
 }
 
+Result<> start_detached_process(const std::filesystem::path& program) {
+    const std::wstring program_text = std::filesystem::path(program).make_preferred().wstring();
+    std::wstring command_line = L"\"" + program_text + L"\"";  // its name alone; no argument
+    std::wstring environment = user_environment();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    // It inherits no handle of ours and lives on after we end.
+    if (!::CreateProcessW(program_text.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : environment.data(), nullptr,
+                          &startup, &started))
+        return last_error();
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return {};
+}
+
 void set_launcher_only_variable(const std::string& name, const std::string& value) {
     const std::wstring wide_name = wide_text(name);
     if (::_wgetenv(wide_name.c_str()) != nullptr) return;  // the user's own value stays, and reaches children

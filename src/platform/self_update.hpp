@@ -31,9 +31,6 @@ std::optional<std::filesystem::path> user_cache_dir();
 /// target is either the old file or the whole new one. Both must be in the same folder.
 Result<> replace_with_executable(const std::filesystem::path& replacement, const std::filesystem::path& target);
 
-/// Starts `program` with no arguments as a process of its own, not waited for.
-Result<> start_detached(const std::filesystem::path& program);
-
 /// Starts the verified Windows installer `package` unattended, showing only its progress (see
 /// passive_installer.hpp), as administrator when `elevated` (the system asks the user first).
 /// Not waited for: the launcher ends next, so the installer can replace its files. Elsewhere

@@ -1,7 +1,5 @@
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +9,6 @@
 
 #include "base/errno_text.hpp"
 #include "platform/self_update.hpp"
-
-extern char** environ;
 
 namespace quorvel::platform {
 namespace {
@@ -77,35 +73,6 @@ Result<> replace_with_executable(const std::filesystem::path& replacement, const
         ::fsync(folder);
         ::close(folder);
     }
-    return {};
-}
-
-Result<> start_detached(const std::filesystem::path& program) {
-    std::string program_text = program.string();
-    char* argv[] = {program_text.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) return fail(errno_text(error));
-    if (int error = posix_spawnattr_init(&attributes); error != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return fail(errno_text(error));
-    }
-    // The new launcher starts as if the user had started it: only the standard streams, every
-    // signal at its default and none blocked, in a session of its own so it outlives this one.
-    sigset_t defaults, empty;
-    sigfillset(&defaults);
-    sigemptyset(&empty);
-    int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
-    if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &empty);
-    if (error == 0)
-        error =
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    if (error == 0) error = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return fail(errno_text(error));
     return {};
 }
 

@@ -58,21 +58,6 @@ Result<> replace_with_executable(const std::filesystem::path& replacement, const
     return {};
 }
 
-Result<> start_detached(const std::filesystem::path& program) {
-    std::wstring program_text = std::filesystem::path(program).make_preferred().wstring();
-    std::wstring command_line = L"\"" + program_text + L"\"";  // its name alone; no argument
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    // It inherits nothing of ours and lives on after we end.
-    if (!::CreateProcessW(program_text.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &started))
-        return last_error();
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
-    return {};
-}
-
 Result<> start_passive_installer(const std::filesystem::path& package, bool elevated) {
     const std::wstring package_text = std::filesystem::path(package).make_preferred().wstring();
     auto command = passive_installer_command(utf8_text(package_text));

@@ -7,6 +7,7 @@
 #include "http/http_text.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/private_download.hpp"
+#include "platform/process.hpp"
 #include "platform/self_update.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
@@ -170,7 +171,7 @@ Result<> install_offer(const UpdateOffer& offer, const PublicKey& key, const Upd
     if (kind == PackageKind::app_image) {
         if (auto executable = download->make_executable(); !executable) return executable;
         if (auto replaced = download->rename_over(*settings.running_image); !replaced) return replaced;
-        if (auto started = platform::start_detached(*settings.running_image); !started)
+        if (auto started = platform::start_detached_process(*settings.running_image); !started)
             return fail("the new version could not be started: " + started.error().text);
         ui.end_program();
         return {};

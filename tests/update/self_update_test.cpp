@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "minisign_tool.hpp"
+#include "platform/process.hpp"
 #include "platform/self_update.hpp"
 #include "support/console_capture.hpp"
 #include "support/https_server.hpp"
@@ -269,6 +270,9 @@ TEST_F(SelfUpdate, AnAppImageIsReplacedInPlaceAndTheNewOneStarted) {
     server.route("/dl/quorvel-launcher_1.5.0_amd64.deb",
                  {.body = new_version, .content_type = "application/octet-stream"});
     settings.running_image = image;
+    // A variable the launcher set for itself (as it does for its web view) is not the user's: the
+    // restarted launcher must not take it for theirs, nor pass it to the game.
+    platform::set_launcher_only_variable("QUORVEL_TEST_LAUNCHER_ONLY", "1");
 
     update::run_update_check(settings, ui);
     EXPECT_TRUE(capture.lines().empty()) << capture.err_lines().at(0);
@@ -276,7 +280,9 @@ TEST_F(SelfUpdate, AnAppImageIsReplacedInPlaceAndTheNewOneStarted) {
     struct stat info{};
     ASSERT_EQ(::stat(image.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
-    ASSERT_TRUE(eventually([&] { return read_text(started) == image.string() + "\n"; })) << read_text(started);
+    ASSERT_TRUE(eventually([&] {
+        return read_text(started) == image.string() + "\ndoes not see the launcher's own variable\n";
+    })) << read_text(started);
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(opened.empty());
     // The private folder the download lived in is gone with it.
