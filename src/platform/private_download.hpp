@@ -72,7 +72,8 @@ public:
     Result<> make_executable();
     /// Renames this same file to `target` (in the same file system; replaced when it exists),
     /// after checking that its name still names the open file. The move reaches the disk before
-    /// this returns. From then on the file is `target` and is no longer removed.
+    /// this returns. From then on the file is `target` and is no longer removed (on Windows it is
+    /// no longer held open either).
     Result<> rename_over(const std::filesystem::path& target);
     /// The file stays when this object goes (it still holds the file open until then).
     void keep() { kept_ = true; }

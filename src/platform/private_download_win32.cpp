@@ -1,11 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <utility>
-#include <vector>
 
 #include "platform/file_streams.hpp"
 #include "platform/private_download.hpp"
@@ -83,14 +81,11 @@ Result<PrivateDownload> PrivateDownload::create(const std::filesystem::path& fol
 PrivateDownload::PrivateDownload(PrivateDownload&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)), kept_(other.kept_) {}
 
+// Removed by name once closed: only this user can reach the folder, so the name is still ours.
 PrivateDownload::~PrivateDownload() {
     if (handle_ == -1) return;
-    if (!kept_) {
-        // Marked for removal through the open file, so no other file of that name is removed.
-        FILE_DISPOSITION_INFO remove{TRUE};
-        ::SetFileInformationByHandle(handle_of(handle_), FileDispositionInfo, &remove, sizeof remove);
-    }
     ::CloseHandle(handle_of(handle_));
+    if (!kept_) ::DeleteFileW(path_.c_str());
 }
 
 Result<> PrivateDownload::write(std::span<const char> bytes) {
@@ -106,7 +101,8 @@ Result<> PrivateDownload::finish_writing() {
     auto written = id_of(handle_of(handle_));
     if (!written) return windows_failure(::GetLastError());
     ::CloseHandle(handle_of(std::exchange(handle_, -1)));
-    HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Reading only, so an installer that asks to share nothing but reading can still open it.
+    HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure_of(open_error(path_, ::GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -161,17 +157,15 @@ Result<MappedBytes> PrivateDownload::map() const {
 // A program runs by its name here; a file has no execute permission to give.
 Result<> PrivateDownload::make_executable() { return {}; }
 
-// Renamed through the open file, which nobody else could have renamed or replaced meanwhile.
+// The open file shares nothing but reading, so it is closed before the move; only this user can
+// reach the folder, so the name still names the file that was verified.
 Result<> PrivateDownload::rename_over(const std::filesystem::path& target) {
-    const std::wstring name = target.wstring();
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.c_str(), name.size() * sizeof(wchar_t));
-    if (!::SetFileInformationByHandle(handle_of(handle_), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-        return windows_failure(::GetLastError());
+    ::CloseHandle(handle_of(std::exchange(handle_, -1)));
+    if (!::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(path_.c_str());
+        return windows_failure(error);
+    }
     path_ = target;
     kept_ = true;
     return {};
