@@ -55,12 +55,11 @@ std::string scheme_of(std::string_view address) {
 }
 
 Error refused_redirect(std::string_view scheme) {
-    return Error{std::string(refused_prefix) + std::string(scheme) + std::string(refused_suffix)};
+    return Error{std::string(refused_prefix) + std::string(scheme) + std::string(refused_suffix),
+                 ErrorKind::refused_redirect};
 }
 
-bool is_refused_redirect(const Error& error) {
-    return error.text.starts_with(refused_prefix) && error.text.ends_with(refused_suffix);
-}
+bool is_refused_redirect(const Error& error) { return error.kind == ErrorKind::refused_redirect; }
 
 std::optional<std::string> resolve_location(std::string_view base, std::string_view reference) {
     reference = without_fragment(reference);

@@ -42,6 +42,8 @@ TEST(RedirectLocation, SchemeIsReadCaseBlindAndOnlyWhereOneIsWritten) {
     EXPECT_EQ(scheme_of("1x:y"), "");
     EXPECT_TRUE(is_refused_redirect(refused_redirect("ftp")));
     EXPECT_EQ(refused_redirect("ftp").text, "redirect to ftp refused");
+    // Told by its kind, not its words: a server's own text that reads the same is no refusal.
+    EXPECT_FALSE(is_refused_redirect(Error{"redirect to ftp refused"}));
 }
 
 }  // namespace
