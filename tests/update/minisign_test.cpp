@@ -75,8 +75,8 @@ TEST_F(Minisign, ADownloadIsVerifiedThroughItsOpenFile) {
 // the process's data (heap and private writable memory) capped at 32 MiB over what it uses, a
 // 96 MiB package still verifies.
 TEST_F(Minisign, ALegacySignatureIsCheckedWithoutCopyingThePackage) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers' own memory counts as data";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's own memory counts as data";
 #else
     constexpr std::size_t size = std::size_t{96} * 1024 * 1024;
     {
