@@ -63,3 +63,12 @@ add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.c
 target_link_libraries(test_windows PRIVATE quorvel_windows_resources GTest::gtest_main version)
 gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 300 LABELS "windows")
+
+# The installer, made by scripts/package --windows from this build folder's program and run under
+# wine in a fresh prefix of its own; its stand-in plays a running launcher and the WebView2
+# runtime's bootstrapper.
+add_executable(quorvel_installer_stand_in ${PROJECT_SOURCE_DIR}/tests/package/children/installer_stand_in.cpp)
+add_test(NAME windows_installer
+         COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_installer.py
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
+set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600)
