@@ -7,10 +7,9 @@ include(GoogleTest)
 # would split its entry). Everything else in tests/ is built and run on Windows too. An entry
 # leaves this list when its Windows counterpart (a peer, a seam half) lands.
 set(QUORVEL_POSIX_ONLY_TESTS
-  # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; the HTTP
-  # tests' host-side peer in tests/http/).
+  # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; HTTPS
+  # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
-  "support/trusted_client.cpp|hands clients the OpenSSL peer's test CA"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
   # Fixtures with the OpenSSL peer, a Unix-socket Discord, setenv and mkdtemp.
   "installer/cleanup_list_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
@@ -20,7 +19,6 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
   "instances/instance_list_file_test.cpp|the instance-list fixture, and a second launcher through posix_spawn"
   "instances/list_commands_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
-  "profile/load_profile_test.cpp|profiles served by the OpenSSL peer"
   "update/self_update_test.cpp|packages served by the OpenSSL peer, and POSIX file modes"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
@@ -57,6 +55,10 @@ function(quorvel_windows_test_sources out_var)
   endforeach()
   set(${out_var} ${kept} PARENT_SCOPE)
 endfunction()
+
+# The test programs whose HTTPS servers the host's peer runs (tests/http/peer), so each runs
+# through with-https-peer.
+set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS installer instances profile update)
 
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.cpp)
