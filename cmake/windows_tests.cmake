@@ -16,9 +16,8 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "installer/download_archive_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/download_faults_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/play_command_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
-  "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
-  "instances/instance_list_file_test.cpp|the instance-list fixture, and a second launcher through posix_spawn"
-  "instances/list_commands_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
+  "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
+  "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"
   "update/self_update_test.cpp|packages served by the OpenSSL peer, and POSIX file modes"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
@@ -59,6 +58,10 @@ endfunction()
 # The test programs whose HTTPS servers the host's peer runs (tests/http/peer), so each runs
 # through with-https-peer.
 set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS installer instances profile update)
+
+# The test programs that point the prefix's Documents folder at a folder of their own (one
+# registry value for the whole prefix), so their tests run one at a time.
+set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
 
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.cpp)
