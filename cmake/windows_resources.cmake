@@ -34,6 +34,8 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/launcher.rc.in ${resources_
 set_source_files_properties(${resources_dir}/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${QUORVEL_ICO_FILE};${QUORVEL_MANIFEST_FILE}")
 add_library(quorvel_windows_resources OBJECT ${resources_dir}/launcher.rc)
+# What scripts/package --windows hands makensis: the version and the icon drawn above.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/installer_settings.nsh.in ${resources_dir}/installer_settings.nsh @ONLY)
 
 file(WRITE ${resources_dir}/manifest_only.rc.tmp "1 24 \"${QUORVEL_MANIFEST_FILE}\"\n")
 configure_file(${resources_dir}/manifest_only.rc.tmp ${resources_dir}/manifest_only.rc COPYONLY)

@@ -7,21 +7,20 @@ include(GoogleTest)
 # would split its entry). Everything else in tests/ is built and run on Windows too. An entry
 # leaves this list when its Windows counterpart (a peer, a seam half) lands.
 set(QUORVEL_POSIX_ONLY_TESTS
-  # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; the HTTP
-  # tests' host-side peer in tests/http/).
+  # Test support: the Windows build has its own peers (support/fake_discord_pipe.cpp; HTTPS
+  # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
-  "support/trusted_client.cpp|hands clients the OpenSSL peer's test CA"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
-  # Fixtures with the OpenSSL peer, a Unix-socket Discord, setenv and mkdtemp.
-  "installer/cleanup_list_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
-  "installer/download_archive_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
-  "installer/download_faults_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
-  "installer/play_command_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
-  "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
-  "instances/instance_list_file_test.cpp|the instance-list fixture, and a second launcher through posix_spawn"
-  "instances/list_commands_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
-  "profile/load_profile_test.cpp|profiles served by the OpenSSL peer"
-  "update/self_update_test.cpp|packages served by the OpenSSL peer, and POSIX file modes"
+  # The installer fixture plays Discord on a Unix socket found through XDG_RUNTIME_DIR (the
+  # Windows client opens the fixed discord-ipc-N pipes, one namespace for every test of a prefix)
+  # and makes its folders with setenv and mkdtemp; its HTTPS servers would already run under wine.
+  "installer/cleanup_list_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
+  "installer/download_archive_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
+  "installer/download_faults_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
+  "installer/play_command_test.cpp|the installer fixture, games that are sh scripts, a second launcher through posix_spawn"
+  "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
+  "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"
+  "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
   # What only POSIX has.
@@ -58,8 +57,25 @@ function(quorvel_windows_test_sources out_var)
   set(${out_var} ${kept} PARENT_SCOPE)
 endfunction()
 
+# The test programs whose HTTPS servers the host's peer runs (tests/http/peer), so each runs
+# through with-https-peer.
+set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS instances profile)
+
+# The test programs that point the prefix's Documents folder at a folder of their own (one
+# registry value for the whole prefix), so their tests run one at a time.
+set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
+
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.cpp)
 target_link_libraries(test_windows PRIVATE quorvel_windows_resources GTest::gtest_main version)
 gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 300 LABELS "windows")
+
+# The installer, made by scripts/package --windows from this build folder's program and run under
+# wine in a fresh prefix of its own; its stand-in plays a running launcher and the WebView2
+# runtime's bootstrapper.
+add_executable(quorvel_installer_stand_in ${PROJECT_SOURCE_DIR}/tests/package/children/installer_stand_in.cpp)
+add_test(NAME windows_installer
+         COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_installer.py
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
+set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600)

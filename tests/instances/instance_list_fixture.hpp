@@ -1,7 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "runtime/main_window.hpp"
 #include "support/console_capture.hpp"
 #include "support/content_host.hpp"
+#include "support/documents_folder.hpp"
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
 
@@ -28,28 +28,30 @@ inline Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-/// A private home folder per test (so the Documents folder is a fresh temporary one), the content
-/// host on a loopback server that knows no profile, the five commands, and captured lines.
+/// A private home folder per test with the Documents folder in it (a fresh temporary one), the
+/// content host on a loopback server that knows no profile, the five commands, and captured lines.
 class InstanceList : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
-            if (const char* value = std::getenv(name)) saved_env_.emplace_back(name, value);
-        char pattern[] = "/tmp/quorvel-instances-XXXXXX";
-        home = mkdtemp(pattern);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        if (!documents_folder_can_move()) GTEST_SKIP() << "moves the user's Documents folder: run under wine only";
+        home = sandbox.path();
+        environment.set("HOME", utf8_text(home));
+        environment.set("XDG_CONFIG_HOME", utf8_text(home / ".config"));
+        documents.emplace(home / "Documents");
+        ASSERT_TRUE(documents->set());
+        clear_documents();
         trust_test_ca();
         test::point_content_host(server.host());
         main_window().set(nullptr);
         instances::register_list_commands(commands);
         reset("kept");
     }
-    void TearDown() override {
-        unsetenv("HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        for (auto& [name, value] : saved_env_) setenv(name.c_str(), value.c_str(), 1);
-        std::filesystem::remove_all(home);
+
+    /// Starts from no launcher folder: the Documents folder goes too where the launcher may have to
+    /// make it, and stays, empty, where the system always has one.
+    void clear_documents() const {
+        std::filesystem::remove_all(home / "Documents");
+        if (system_keeps_documents_folder) std::filesystem::create_directories(home / "Documents");
     }
 
     void reset(const std::string& key) {
@@ -82,13 +84,13 @@ protected:
         return bytes.str();
     }
 
+    Sandbox sandbox;
+    ScopedEnvironment environment;
+    std::optional<DocumentsFolder> documents;
     std::filesystem::path home;
     HttpsServer server;
     CommandTable commands;
     test::ConsoleCapture capture;
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 }  // namespace quorvel::test

@@ -308,7 +308,7 @@ TEST_F(InstanceList, EveryCommandPrintsWritesAndSelectsExactly) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + ": " + c.title);
-        std::filesystem::remove_all(home / "Documents");
+        clear_documents();
         if (c.before) write_file(*c.before);
         reset("kept");
 

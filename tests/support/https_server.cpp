@@ -8,12 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quorvel::test {
 namespace {
@@ -80,6 +84,28 @@ std::filesystem::path make_certificates(const std::string& authority_name) {
 
 }  // namespace
 
+struct HttpsServer::State {
+    void accept_loop();
+    void serve(int fd);
+
+    struct Generated {
+        std::uint64_t length;
+        std::string content_type;
+        std::function<void(std::uint64_t, std::size_t, char*)> produce;
+    };
+
+    void* ssl_ctx_ = nullptr;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Route> routes_;
+    std::map<std::string, Generated> generated_;
+    std::vector<std::string> requests_;
+    std::vector<std::thread> connections_;
+};
+
 const TestCertificates& test_certificates() {
     static const TestCertificates certificates = files_in(make_certificates("Quorvel Test CA"));
     return certificates;
@@ -105,65 +131,68 @@ TestCertificates kept_certificates(const std::filesystem::path& folder, const st
     return files_in(dir);
 }
 
-HttpsServer::HttpsServer(const TestCertificates& certs) {
+HttpsServer::HttpsServer(const TestCertificates& certs) : state_(std::make_unique<State>()) {
+    State& s = *state_;
     // A client that gives up closes its end; writing to it must fail, not end the test program.
     signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate_file(ctx, certs.cert_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, certs.key_file.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("cannot set up the test TLS context");
-    ssl_ctx_ = ctx;
+    s.ssl_ctx_ = ctx;
 
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    s.listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(s.listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_fd_, 64) != 0)
+    if (bind(s.listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s.listen_fd_, 64) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t len = sizeof addr;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { accept_loop(); });
+    getsockname(s.listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    s.port_ = ntohs(addr.sin_port);
+    s.acceptor_ = std::thread([&s] { s.accept_loop(); });
 }
 
 HttpsServer::~HttpsServer() {
-    stopping_ = true;
-    shutdown(listen_fd_, SHUT_RDWR);
-    if (acceptor_.joinable()) acceptor_.join();
-    close(listen_fd_);
+    State& s = *state_;
+    s.stopping_ = true;
+    shutdown(s.listen_fd_, SHUT_RDWR);
+    if (s.acceptor_.joinable()) s.acceptor_.join();
+    close(s.listen_fd_);
     std::vector<std::thread> connections;
     {
-        std::lock_guard lock(mutex_);
-        connections.swap(connections_);
+        std::lock_guard lock(s.mutex_);
+        connections.swap(s.connections_);
     }
     for (auto& t : connections)
         if (t.joinable()) t.join();
-    SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
+    SSL_CTX_free(static_cast<SSL_CTX*>(s.ssl_ctx_));
 }
 
 void HttpsServer::route(const std::string& path, Route route) {
-    std::lock_guard lock(mutex_);
-    routes_[path] = std::move(route);
+    std::lock_guard lock(state_->mutex_);
+    state_->routes_[path] = std::move(route);
 }
 
 void HttpsServer::route_generated(const std::string& path, std::uint64_t length, std::string content_type,
                                   std::function<void(std::uint64_t, std::size_t, char*)> produce) {
-    std::lock_guard lock(mutex_);
-    generated_[path] = Generated{length, std::move(content_type), std::move(produce)};
+    std::lock_guard lock(state_->mutex_);
+    state_->generated_[path] = State::Generated{length, std::move(content_type), std::move(produce)};
 }
 
-std::string HttpsServer::host() const { return "localhost:" + std::to_string(port_); }
+int HttpsServer::port() const { return state_->port_; }
+std::string HttpsServer::host() const { return "localhost:" + std::to_string(port()); }
 std::string HttpsServer::base_url() const { return "https://" + host(); }
 
 std::vector<std::string> HttpsServer::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
+    std::lock_guard lock(state_->mutex_);
+    return state_->requests_;
 }
 
-void HttpsServer::accept_loop() {
+void HttpsServer::State::accept_loop() {
     while (!stopping_) {
         pollfd p{listen_fd_, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -174,7 +203,7 @@ void HttpsServer::accept_loop() {
     }
 }
 
-void HttpsServer::serve(int fd) {
+void HttpsServer::State::serve(int fd) {
     SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
     SSL_set_fd(ssl, fd);
     // One request per connection keeps the server simple; clients open a new one each time.

@@ -1,14 +1,10 @@
 #pragma once
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quorvel::test {
@@ -51,7 +47,9 @@ struct Route {
 };
 
 /// A real HTTPS server on 127.0.0.1 with a free port, answering GET requests from a route table.
-/// Unknown paths answer 404. Stops (and joins its threads) when destroyed.
+/// Unknown paths answer 404. Stops (and joins its threads) when destroyed. Under wine it runs on
+/// the host (tests/http/peer), reached through with-https-peer's control port; a route's
+/// `before_answer` still runs in the test program, and `route_generated` is POSIX's alone.
 class HttpsServer {
 public:
     /// Serves with `certificates` (the test CA's unless told otherwise).
@@ -65,7 +63,7 @@ public:
     void route_generated(const std::string& path, std::uint64_t length, std::string content_type,
                          std::function<void(std::uint64_t offset, std::size_t size, char* out)> produce);
 
-    int port() const { return port_; }
+    int port() const;
     /// "localhost:<port>"
     std::string host() const;
     /// "https://localhost:<port>"
@@ -74,25 +72,10 @@ public:
     std::vector<std::string> requests() const;
 
 private:
-    void accept_loop();
-    void serve(int fd);
-
-    struct Generated {
-        std::uint64_t length;
-        std::string content_type;
-        std::function<void(std::uint64_t, std::size_t, char*)> produce;
-    };
-
-    void* ssl_ctx_ = nullptr;
-    int listen_fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptor_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Route> routes_;
-    std::map<std::string, Generated> generated_;
-    std::vector<std::string> requests_;
-    std::vector<std::thread> connections_;
+    // The server itself on POSIX (https_server.cpp); under wine, a server the host's peer runs for
+    // this program (https_server_remote.cpp).
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace quorvel::test
