@@ -122,9 +122,10 @@ HRESULT WebViewRuntime::create_environment(const std::wstring& user_data_folder,
             auto options = make_environment_options(wide(custom_schemes_runtime_version), std::nullopt);
             return loader_entry_(nullptr, user_data_folder.c_str(), options.Get(), handler);
         }
-        // The runtime checks the version asked for against its own: ask for exactly the one found
-        // (a given browser folder's is its own).
-        auto options = make_environment_options(runtime_version_, arguments);
+        // The runtime checks the version asked for against its own: ask for exactly the one found,
+        // or, for a given browser folder of unknown version, the oldest the page can use.
+        auto options = make_environment_options(
+            runtime_version_.empty() ? wide(custom_schemes_runtime_version) : runtime_version_, arguments);
         return runtime_entry_(true, installed_runtime, data_folder.c_str(), options.Get(), handler);
     };
     // A runtime that is updating in place, or a browser process still ending, can fail the first
