@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
-#include <wrl/client.h>
+#include <windows.h>
 
 #include <shellapi.h>
-#include "runtime/settings.hpp"
+#include <wrl/client.h>
 
 #include "platform/self_update.hpp"
+#include "runtime/settings.hpp"
 #include "shell/core/page_location.hpp"
 #include "shell/core/shell_core.hpp"
 #include "shell/webview2/bridge.hpp"
