@@ -3,9 +3,11 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 include(${CMAKE_CURRENT_LIST_DIR}/shell_portable.cmake)
 
-# src/shell/webview2/ is the Windows window's (cmake/shell_webview2.cmake).
-file(GLOB shell_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
-list(REMOVE_ITEM shell_sources ${QUORVEL_SHELL_PORTABLE_SOURCES})
+# The GTK backend (src/shell/gtk/) on the shell's core; src/shell/webview2/ is the Windows
+# backend's (cmake/shell_webview2.cmake).
+# The window icon's drawing (src/shell/window_icon.cpp) is shared with the icon makers.
+file(GLOB shell_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
+list(APPEND shell_sources ${CMAKE_SOURCE_DIR}/src/shell/window_icon.cpp)
 add_library(quorvel_shell OBJECT ${shell_sources})
 target_include_directories(quorvel_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quorvel_shell PUBLIC quorvel_shell_portable quorvel_core PkgConfig::GTK3 PkgConfig::WEBKITGTK)

@@ -1,6 +1,6 @@
 # The Windows window: a frameless Win32 window with the system's WebView2 web view, and main().
-# Defines `quorvel_shell` and the program like the GTK shell does, from the portable shell files and
-# src/shell/webview2/. No WebView2 SDK is needed: the interfaces are declared in
+# Defines `quorvel_shell` and the program like the GTK shell does: the WebView2 backend
+# (src/shell/webview2/) on the shell's core. No WebView2 SDK is needed: the interfaces are declared in
 # src/shell/webview2/webview2_api.hpp, and the web view is loaded when the program starts
 # (WebView2Loader.dll beside the program, else the installed Evergreen runtime).
 # Needs the Brotli decoder built for mingw (PkgConfig::BROTLIDEC, from scripts/windows-deps).

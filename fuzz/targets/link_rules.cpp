@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/link_rule.hpp"
-#include "shell/page_location.hpp"
+#include "shell/core/page_location.hpp"
 #include "support/sandbox.hpp"
 
 using namespace quorvel;

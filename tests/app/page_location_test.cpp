@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/page_location.hpp"
+#include "shell/core/page_location.hpp"
 
 namespace quorvel::shell {
 namespace {

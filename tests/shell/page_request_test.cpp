@@ -4,8 +4,8 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include "shell/page_assets.hpp"
-#include "shell/page_request.hpp"
+#include "shell/core/page_assets.hpp"
+#include "shell/core/page_request.hpp"
 
 namespace quorvel::shell {
 namespace {

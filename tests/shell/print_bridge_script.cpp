@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "shell/bridge_script.hpp"
+#include "shell/core/bridge_script.hpp"
 
 int main(int argc, char** argv) {
     std::string_view which = argc > 1 ? argv[1] : "";

@@ -34,7 +34,9 @@ def signed_manifest(folder):
     package = os.path.join(folder, PACKAGE_NAME)
     with open(package, "wb") as f:
         f.write(PACKAGE)
-    subprocess.run(["minisign", "-S", "-s", os.path.join(KEY_FOLDER, "key.sec"), "-m", package],
+    # The trusted comment names the version and platform offered, as the launcher checks.
+    trusted = f"timestamp:1764583200\tfile:{PACKAGE_NAME}\tversion:1.5.0\tplatform:linux-x86_64"
+    subprocess.run(["minisign", "-S", "-s", os.path.join(KEY_FOLDER, "key.sec"), "-m", package, "-t", trusted],
                    check=True, capture_output=True, stdin=subprocess.DEVNULL)
     with open(package + ".minisig", "rb") as f:
         signature = base64.b64encode(f.read()).decode()

@@ -7,11 +7,23 @@
 
 namespace quorvel::shell::webview2 {
 
+/// Runs `body` for a method the web view calls: whatever it throws fails the call with E_FAIL
+/// instead of unwinding into the web view's frames.
+template <class Body>
+HRESULT com_barrier(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 template <class Interface, class Invoke>
 class ComCallback;
 
 /// A handler object the web view calls back (an event or a completion): its one `Invoke` runs
-/// `function`. Reference-counted like every COM object; born with one reference, its creator's.
+/// `function`, and answers E_FAIL should it throw. Reference-counted like every COM object; born with one reference,
+/// its creator's.
 template <class Interface, class... Arguments>
 class ComCallback<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Arguments...)> final : public Interface {
 public:
@@ -33,7 +45,9 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return function_(arguments...); }
+    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) noexcept override {
+        return com_barrier([&] { return function_(arguments...); });
+    }
 
 private:
     ~ComCallback() = default;

@@ -1,8 +1,10 @@
 #include "shell/webview2/environment_options.hpp"
 
 #include <atomic>
+#include <optional>
 
-#include "shell/page_location.hpp"
+#include "shell/core/page_location.hpp"
+#include "shell/webview2/com_callback.hpp"
 #include "shell/webview2/com_strings.hpp"
 
 namespace quorvel::shell::webview2 {
@@ -40,7 +42,9 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return count_.add(); }
     ULONG STDMETHODCALLTYPE Release() override { return count_.release(this); }
 
-    HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return give_string(wide(page_scheme), name); }
+    HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override {
+        return com_barrier([&] { return give_string(wide(page_scheme), name); });
+    }
     // Like the page scheme of the other shell: not a secure context of its own.
     HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* secure) override { return answer(secure, FALSE); }
     HRESULT STDMETHODCALLTYPE put_TreatAsSecure(BOOL) override { return E_NOTIMPL; }
@@ -69,7 +73,8 @@ private:
 
 class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions, public ICoreWebView2EnvironmentOptions4 {
 public:
-    explicit EnvironmentOptions(std::wstring target_version) : target_version_(std::move(target_version)) {
+    EnvironmentOptions(std::wstring target_version, std::optional<std::wstring> additional_arguments)
+        : target_version_(std::move(target_version)), additional_arguments_(std::move(additional_arguments)) {
         scheme_.Attach(new PageSchemeRegistration);
     }
 
@@ -89,12 +94,16 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return count_.add(); }
     ULONG STDMETHODCALLTYPE Release() override { return count_.release(this); }
 
-    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give_string(L"", value); }
+    // Unset strings are null, as the vendor's own options object gives them: the runtime reads an
+    // empty text as a value (no arguments, a language named "").
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+        return give_optional_string(additional_arguments_, value);
+    }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give_string(L"", value); }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give_optional_string(std::nullopt, value); }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
-        return give_string(target_version_, value);
+        return com_barrier([&] { return give_string(target_version_, value); });
     }
     HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
@@ -123,16 +132,24 @@ public:
 private:
     ~EnvironmentOptions() = default;
     friend class Counted<EnvironmentOptions>;
+    static HRESULT give_optional_string(const std::optional<std::wstring>& text, LPWSTR* out) {
+        if (text) return give_string(*text, out);
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        return S_OK;
+    }
     std::wstring target_version_;
+    std::optional<std::wstring> additional_arguments_;
     ComPtr<ICoreWebView2CustomSchemeRegistration> scheme_;
     Counted<EnvironmentOptions> count_;
 };
 
 }  // namespace
 
-ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring target_version) {
+ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring target_version,
+                                                                 std::optional<std::wstring> additional_arguments) {
     ComPtr<ICoreWebView2EnvironmentOptions> options;
-    options.Attach(new EnvironmentOptions(std::move(target_version)));
+    options.Attach(new EnvironmentOptions(std::move(target_version), std::move(additional_arguments)));
     return options;
 }
 

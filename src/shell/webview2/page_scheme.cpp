@@ -5,8 +5,8 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
-#include "shell/page_location.hpp"
-#include "shell/page_request.hpp"
+#include "shell/core/page_location.hpp"
+#include "shell/core/page_request.hpp"
 #include "shell/webview2/com_callback.hpp"
 #include "shell/webview2/com_strings.hpp"
 

@@ -5,22 +5,22 @@
 #include <optional>
 #include <string>
 
+#include <windows.h>
+
+#include <shellapi.h>
 #include <wrl/client.h>
 
-#include "runtime/main_window.hpp"
+#include "platform/self_update.hpp"
 #include "runtime/settings.hpp"
-#include "shell/page_location.hpp"
+#include "shell/core/page_location.hpp"
+#include "shell/core/shell_core.hpp"
 #include "shell/webview2/bridge.hpp"
 #include "shell/webview2/com_callback.hpp"
 #include "shell/webview2/com_strings.hpp"
-#include "shell/webview2/main_loop_window.hpp"
-#include "shell/webview2/navigation.hpp"
-#include "shell/webview2/page_events.hpp"
 #include "shell/webview2/page_scheme.hpp"
 #include "shell/webview2/runtime_loader.hpp"
 #include "shell/webview2/system_text.hpp"
-#include "shell/webview2/update_check.hpp"
-#include "shell/webview2/window_requests.hpp"
+#include "shell/webview2/window_answers.hpp"
 
 namespace quorvel::shell {
 namespace {
@@ -34,9 +34,10 @@ constexpr int default_dpi = 96;
 constexpr const wchar_t* window_class = L"QuorvelLauncherWindow";
 constexpr WORD program_icon = 32512;  // the icon group in the program's resources
 
+ShellCore* shell_core = nullptr;  // set once before the window exists
+
 // The one window and its web view; touched on the UI thread only.
 struct Shell {
-    const Configuration* configuration = nullptr;
     HWND window = nullptr;
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
@@ -44,6 +45,11 @@ struct Shell {
     std::optional<Error> failure;
 };
 Shell shell;
+
+// The message that tells the window posted work is waiting: a message to the window, not to the
+// thread, since modal loops (a dialog, moving the window) dispatch window messages but drop thread
+// messages.
+constexpr UINT posted_work_message = WM_APP + 1;
 
 // The web view could not be made: the message loop ends and `run` reports why.
 void stop(const std::string& why, HRESULT result) {
@@ -60,7 +66,7 @@ void fit_web_view() {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case posted_work_message: run_posted_work(); return 0;
+        case posted_work_message: shell_core->run_posted_work(); return 0;
         case WM_SIZE: fit_web_view(); return 0;
         case WM_MOVE:
             if (shell.controller) shell.controller->NotifyParentWindowPositionChanged();
@@ -75,13 +81,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             return 0;
         }
         case WM_CLOSE:  // the taskbar's close, Alt+F4
-        case WM_DESTROY: end_program();
+        case WM_DESTROY: shell_core->end_program();
         default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-Result<HWND> create_window() {
+Result<HWND> make_window() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
@@ -126,13 +132,17 @@ void open_page() {
     }
     fit_web_view();
     serve_page_scheme(shell.web_view.Get(), shell.environment.Get());
-    keep_on_page(shell.web_view.Get(), shell.configuration->link_opens_externally);
-    install_bridge(shell.web_view.Get(), shell.configuration->commands, shell.window, [](HRESULT result) {
+    watch_web_view(shell.web_view.Get(), *shell_core, [](int status) {
+        shell.failure = Error{"the page " + std::string(start_address) +
+                              " could not be opened: the web view's error status " + std::to_string(status)};
+        PostQuitMessage(1);
+    });
+    install_bridge(shell.web_view.Get(), *shell_core, [](HRESULT result) {
         if (FAILED(result)) return stop("the page's bridge could not be installed", result);
-        // The setup step: from here on native code reaches the page through `main_window`.
-        main_window().set(std::make_shared<PageEvents>(shell.web_view.Get()));
-        schedule_update_check(shell.web_view.Get(), shell.window);
-        shell.web_view->Navigate(wide(start_address).c_str());
+        if (auto opened = shell_core->web_view_ready(); !opened) {
+            shell.failure = opened.error();
+            PostQuitMessage(1);
+        }
     });
 }
 
@@ -163,36 +173,102 @@ HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
     return S_OK;
 }
 
+// The frameless Win32 window with the system's WebView2.
+class WebView2Backend final : public Backend {
+public:
+    Result<> create_window(ShellCore& core) override {
+        shell_core = &core;
+        // The web view's objects live in a single-threaded apartment: this thread's.
+        if (HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
+            return fail("COM could not be started: " + hresult_text(com));
+        auto runtime = WebViewRuntime::find();
+        if (!runtime) {
+            failure_ = WebViewRuntime::too_old() ? StartFailure::old_runtime : StartFailure::no_runtime;
+            return std::unexpected(runtime.error());
+        }
+        auto window = make_window();
+        if (!window) return std::unexpected(window.error());
+        shell.window = *window;
+        ShowWindow(shell.window, SW_SHOW);
+
+        auto* created = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(on_environment);
+        HRESULT started = runtime->create_environment(user_data_folder(), created);
+        created->Release();
+        if (FAILED(started))
+            return fail("the web view's environment could not be created with " + runtime->library() + ": " +
+                        hresult_text(started));
+        return {};
+    }
+
+    Result<> load_page(const char* address) override {
+        if (HRESULT navigated = shell.web_view->Navigate(wide(address).c_str()); FAILED(navigated))
+            return fail(std::string("the page ") + address + " could not be opened: " + hresult_text(navigated));
+        return {};
+    }
+
+    void evaluate_script(const std::string& script) override {
+        shell.web_view->ExecuteScript(wide(script).c_str(), nullptr);
+    }
+
+    void post_message(const std::string& json_text) override { post_to_page(shell.web_view.Get(), json_text); }
+
+    void wake() override { PostMessageW(shell.window, posted_work_message, 0, 0); }
+
+    Result<> run_loop() override {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        // The web view's objects go before the C runtime's teardown, while COM is still up.
+        shell.web_view.Reset();
+        shell.controller.Reset();
+        shell.environment.Reset();
+        // Closing the window ends the program; the loop ends only when the web view could not be made.
+        return std::unexpected(shell.failure.value_or(Error{"the window's message loop ended"}));
+    }
+
+    bool ask_yes_no(const std::string& title, const std::string& message) override {
+        return MessageBoxW(shell.window, wide(message).c_str(), wide(title).c_str(), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES;
+    }
+
+    nlohmann::json answer_window_request(WindowRequest request) override {
+        return webview2::answer_window_request(shell.window, request);
+    }
+
+    StartFailure failure() const { return failure_; }
+
+    void open_externally(const std::string& address) override {
+        ShellExecuteW(nullptr, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+
+    // The installer replaces the launcher's files, so the launcher ends once it has started.
+    Result<bool> open_update_package(const std::filesystem::path& package, bool elevated) override {
+        // A worker thread of the task pool: the shell's verbs ("runas" among them) need COM here.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        auto started = platform::start_passive_installer(package, elevated);
+        if (SUCCEEDED(com)) CoUninitialize();
+        if (!started) return std::unexpected(started.error());
+        return true;
+    }
+
+private:
+    StartFailure failure_ = StartFailure::other;
+};
+
 }  // namespace
 
 Result<> run(const Configuration& configuration) {
-    // The web view's objects live in a single-threaded apartment: this thread's.
-    if (HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
-        return fail("COM could not be started: " + hresult_text(com));
-    auto runtime = WebViewRuntime::find();
-    if (!runtime) return std::unexpected(runtime.error());
-    auto window = create_window();
-    if (!window) return std::unexpected(window.error());
-
-    shell.configuration = &configuration;
-    shell.window = *window;
-    attach_main_loop(shell.window);
-    ShowWindow(shell.window, SW_SHOW);
-
-    auto* created = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(on_environment);
-    HRESULT started = runtime->create_environment(user_data_folder(), created);
-    created->Release();
-    if (FAILED(started))
-        return fail("the web view's environment could not be created with " + runtime->library() + ": " +
-                    hresult_text(started));
-
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    static WebView2Backend backend;
+    static ShellCore core(backend, configuration);
+    auto ran = core.run();
+    if (!ran) {
+        // Instead of a blank window or none: the player learns what is missing.
+        const std::string text = start_failure_text(backend.failure(), settings::product_name, ran.error().text);
+        MessageBoxW(nullptr, wide(text).c_str(), wide(settings::product_name).c_str(), MB_OK | MB_ICONERROR);
     }
-    // Closing the window ends the program; the loop ends only when the web view could not be made.
-    return std::unexpected(shell.failure.value_or(Error{"the window's message loop ended"}));
+    return ran;
 }
 
 }  // namespace quorvel::shell

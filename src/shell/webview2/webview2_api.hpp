@@ -40,6 +40,8 @@ consteval GUID guid(const char (&text)[37]) {
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : INT32 { COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0 };
 enum COREWEBVIEW2_MOVE_FOCUS_REASON : INT32 { COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0 };
 enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : INT32 {};
+/// Why a navigation failed; 0 is "unknown", the rest are the vendor's numbered reasons.
+enum COREWEBVIEW2_WEB_ERROR_STATUS : INT32 {};
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -51,13 +53,13 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2CustomSchemeRegistration;
+struct ICoreWebView2NavigationCompletedEventArgs;
 
 // Passed along only.
 struct ICoreWebView2Deferral;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2WindowFeatures;
-struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
@@ -373,6 +375,13 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* isUserInitiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** value) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+    static constexpr GUID iid = guid("30d68b7d-20d9-4752-a9ca-ec8448fbb5c1");
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;
 };
 
 // ---- Entry points -------------------------------------------------------------------------------

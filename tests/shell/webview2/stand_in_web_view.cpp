@@ -279,13 +279,73 @@ void play_the_page() {
 using namespace quorvel::shell::webview2;
 using namespace quorvel::shell::webview2::stand_in;
 
-// WebView2Loader.dll's export, as the window calls it.
+namespace {
+
+std::string variable(const char* name) {
+    char value[1024] = "";
+    GetEnvironmentVariableA(name, value, sizeof value);
+    return value;
+}
+
+// The options every start passes, whichever entry point it goes through.
+HRESULT start(ICoreWebView2EnvironmentOptions* options,
+              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// A runtime can fail a first start (an update in place); the window tries once more.
+int starts = 0;
+bool fail_first_start() {
+    if (++starts > 1) {
+        check("a failed first start is tried once more", starts == 2);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// WebView2Loader.dll's export, as the window calls it when the loader is beside the program.
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (fail_first_start()) return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
     check("the loader picks the runtime", browser_folder == nullptr);
     check("the web view keeps its data in the launcher's own folder",
           utf8(user_data_folder).ends_with("\\" QUORVEL_APP_ID "\\WebView2"));
+    LPWSTR arguments = reinterpret_cast<LPWSTR>(1);
+    options->get_AdditionalBrowserArguments(&arguments);
+    check("no browser arguments are given: the loader reads the environment's itself", arguments == nullptr);
+    return start(options, handler);
+}
+
+// The runtime's own entry point (EmbeddedBrowserWebView.dll), as the window calls it when the
+// environment names a browser folder and no loader is beside the program.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options_object,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (fail_first_start()) return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    check("the runtime from WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is started as an installed one",
+          check_running_instance && runtime_type == 0);
+    check("the web view keeps its data in WEBVIEW2_USER_DATA_FOLDER",
+          utf8(user_data_folder) == variable("WEBVIEW2_USER_DATA_FOLDER"));
+    ICoreWebView2EnvironmentOptions* options = nullptr;
+    options_object->QueryInterface(ICoreWebView2EnvironmentOptions::iid, reinterpret_cast<void**>(&options));
+    LPWSTR arguments = nullptr;
+    options->get_AdditionalBrowserArguments(&arguments);
+    check("the browser arguments are WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+          arguments && utf8(arguments) == variable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
+    CoTaskMemFree(arguments);
+    LPWSTR language = reinterpret_cast<LPWSTR>(1);
+    options->get_Language(&language);
+    check("an unset language is null", language == nullptr);
+    HRESULT started = start(options, handler);
+    options->Release();
+    return started;
+}
+
+namespace {
+
+HRESULT start(ICoreWebView2EnvironmentOptions* options,
+              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     LPWSTR version = nullptr;
     options->get_TargetCompatibleBrowserVersion(&version);
     check("the runtime must know custom schemes (110.0.1587.40)", utf8(version) == "110.0.1587.40");
@@ -320,3 +380,5 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     });
     return S_OK;
 }
+
+}  // namespace

@@ -1,7 +1,7 @@
-#include "shell/page_request.hpp"
+#include "shell/core/page_request.hpp"
 
-#include "shell/page_assets.hpp"
-#include "shell/page_location.hpp"
+#include "shell/core/page_assets.hpp"
+#include "shell/core/page_location.hpp"
 
 namespace quorvel::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/extra_certificates.hpp"
+#include "shell/gtk/extra_certificates.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "shell/page_assets.hpp"
+#include "shell/core/page_assets.hpp"
 
 #include <brotli/decode.h>
 

@@ -1,9 +1,9 @@
-#include "shell/page_scheme.hpp"
+#include "shell/gtk/page_scheme.hpp"
 
 #include <string>
 
-#include "shell/page_location.hpp"
-#include "shell/page_request.hpp"
+#include "shell/core/page_location.hpp"
+#include "shell/core/page_request.hpp"
 
 namespace quorvel::shell {
 namespace {

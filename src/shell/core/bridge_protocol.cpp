@@ -1,4 +1,4 @@
-#include "shell/bridge_protocol.hpp"
+#include "shell/core/bridge_protocol.hpp"
 
 namespace quorvel::shell {
 namespace {

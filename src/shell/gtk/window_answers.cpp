@@ -1,13 +1,8 @@
-#include "shell/window_requests.hpp"
+#include "shell/gtk/window_answers.hpp"
 
-#include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
-#include "shell/window_request.hpp"
-
-namespace quorvel::shell {
+namespace quorvel::shell::gtk {
 namespace {
 
 using nlohmann::json;
@@ -49,13 +44,15 @@ void start_dragging(GtkWindow* window) {
     gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-json answer(GtkWindow* w, WindowRequest request) {
+}  // namespace
+
+json answer_window_request(GtkWindow* w, WindowRequest request) {
     switch (request) {
         case WindowRequest::minimize: gtk_window_iconify(w); return nullptr;
         case WindowRequest::unminimize: gtk_window_deiconify(w); return nullptr;
         case WindowRequest::show: gtk_widget_show(GTK_WIDGET(w)); return nullptr;
         case WindowRequest::hide: gtk_widget_hide(GTK_WIDGET(w)); return nullptr;
-        case WindowRequest::close: end_program();
+        case WindowRequest::close: return nullptr;  // the core ends the program first
         case WindowRequest::start_dragging: start_dragging(w); return nullptr;
 
         case WindowRequest::scale_factor: return scale(w);
@@ -119,18 +116,4 @@ json answer(GtkWindow* w, WindowRequest request) {
     return nullptr;
 }
 
-}  // namespace
-
-Result<nlohmann::json> handle_window_request(GtkWindow* window, std::string_view name) {
-    auto request = read_window_request(name);
-    if (!request) return std::unexpected(request.error());
-    return answer(window, *request);
-}
-
-void end_program() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
-}
-
-}  // namespace quorvel::shell
+}  // namespace quorvel::shell::gtk

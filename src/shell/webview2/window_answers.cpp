@@ -1,15 +1,12 @@
-#include "shell/webview2/window_requests.hpp"
+#include "shell/webview2/window_answers.hpp"
 
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <shellscalingapi.h>
 
 #include "platform/windows_text.hpp"
 #include "shell/webview2/com_strings.hpp"
-#include "shell/window_request.hpp"
 
 namespace quorvel::shell::webview2 {
 namespace {
@@ -69,14 +66,16 @@ bool dark_theme() {
     return light == 0;
 }
 
-json answer(HWND window, WindowRequest request) {
+}  // namespace
+
+json answer_window_request(HWND window, WindowRequest request) {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     switch (request) {
         case WindowRequest::minimize: ShowWindow(window, SW_MINIMIZE); return nullptr;
         case WindowRequest::unminimize: ShowWindow(window, SW_RESTORE); return nullptr;
         case WindowRequest::show: ShowWindow(window, SW_SHOW); return nullptr;
         case WindowRequest::hide: ShowWindow(window, SW_HIDE); return nullptr;
-        case WindowRequest::close: end_program();
+        case WindowRequest::close: return nullptr;  // the core ends the program first
         case WindowRequest::start_dragging: start_dragging(window); return nullptr;
 
         case WindowRequest::scale_factor: return scale(window);
@@ -125,20 +124,6 @@ json answer(HWND window, WindowRequest request) {
         case WindowRequest::theme: return dark_theme() ? "dark" : "light";
     }
     return nullptr;
-}
-
-}  // namespace
-
-Result<json> handle_window_request(HWND window, std::string_view name) {
-    auto request = read_window_request(name);
-    if (!request) return std::unexpected(request.error());
-    return answer(window, *request);
-}
-
-void end_program() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
 }
 
 }  // namespace quorvel::shell::webview2

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,15 @@ enum class WindowRequest {
     available_monitors,
     theme,
 };
+
+/// A request and the name the page calls it by.
+struct WindowRequestName {
+    std::string_view name;
+    WindowRequest request;
+};
+
+/// Every request the page may make, in the order of the enumeration.
+std::span<const WindowRequestName> window_request_names();
 
 /// The request named by the page ("minimize", "startDragging", "isFocused", …). Every other name,
 /// maximize and resizing among them, is refused with "window.<name> not allowed".

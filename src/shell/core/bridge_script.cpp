@@ -1,4 +1,4 @@
-#include "shell/bridge_script.hpp"
+#include "shell/core/bridge_script.hpp"
 
 #include <string_view>
 
