@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,6 +292,39 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return windows_failure(ERROR_FILE_EXISTS);
 }
 
+Result<> Folder::make_durable(std::span<const std::string> relative) const {
+    std::map<std::vector<std::wstring>, std::vector<std::wstring>> files_by_folder;
+    for (const auto& path : relative) {
+        auto names = path_names(path);
+        if (!names || names->empty()) continue;
+        std::wstring file = std::move(names->back());
+        names->pop_back();
+        files_by_folder[*names].push_back(std::move(file));
+    }
+    // Only the files are flushed: the file system logs its folders' names itself, and a folder
+    // handle cannot be flushed without administrator rights.
+    for (const auto& [folder_names, files] : files_by_folder) {
+        auto walk = walk_beneath(handle_of(fd_), folder_names, false);
+        if (walk.link || walk.error == ERROR_FILE_NOT_FOUND || walk.error == ERROR_PATH_NOT_FOUND) continue;
+        if (walk.error) return windows_failure(walk.error);
+        for (const auto& name : files) {
+            auto opened = open_beneath(walk.folder.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, share_all,
+                                       FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+            // A read-only file cannot be opened for the flush: it is left to the lazy writer.
+            if (opened.status < 0) {
+                const DWORD error = error_of(opened.status);
+                if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+                    continue;
+                return windows_failure(error);
+            }
+            auto tag = tag_of(opened.handle.get());
+            if (!tag || tag->link) continue;
+            if (!::FlushFileBuffers(opened.handle.get())) return windows_failure(::GetLastError());
+        }
+    }
+    return {};
+}
+
 FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces)
     : folder_fd_(folder_fd),
       temporary_(std::move(temporary)),
@@ -336,11 +370,13 @@ Result<> FileReplacement::rename_into_place() {
     return content_.close();
 }
 
+// The system's lazy writer starts on the content within a second by itself; it offers no call
+// that starts it sooner without waiting for it.
 Result<> FileReplacement::commit() { return rename_into_place(); }
 
 Result<> FileReplacement::commit_durably() {
-    // The system offers no flush of a whole volume to an ordinary user; the marker's own content
-    // and its new name are on the disk when this returns.
+    // The marker's own content and its new name are on the disk when this returns; the files it
+    // vouches for were flushed before (`Folder::make_durable`).
     if (!::FlushFileBuffers(handle_of(content_.fd_))) return windows_failure(::GetLastError());
     if (auto renamed = rename_into_place(); !renamed) return renamed;
     return {};

@@ -6,6 +6,8 @@
 // in folder_containment_test.cpp covers both systems.
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -160,6 +162,23 @@ TEST_F(FolderAccess, ReplacementTakesThePlaceOfTheFileNeverWritingThroughIt) {
         ASSERT_FALSE(over_folder) << name;
         EXPECT_EQ(over_folder.error().text, "Is a directory");
     }
+    EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+}
+
+TEST_F(FolderAccess, MakingFilesDurablePassesOverWhatIsNoLongerAFileItWrote) {
+    // Between the install's writes and its flush, a name may have become a link, a pipe (whose
+    // blocking open would never return) or nothing; none of them is opened, none fails the flush.
+    write_all(inst() / "real" / "deep" / "mod.jar", "jar");
+    ASSERT_EQ(::mkfifo((inst() / "pipe").c_str(), 0600), 0);
+    const std::vector<std::string> written{
+        "file.txt",          "real/deep/mod.jar",      "real\\deep", "link.txt",
+        "linked/secret.txt", "real/linked/secret.txt", "pipe",       "missing.txt",
+        "gone/x.txt",        "../outside/secret.txt",  "",
+    };
+    auto durable = folder->make_durable(written);
+    ASSERT_TRUE(durable) << durable.error().text;
+    EXPECT_EQ(read_all(inst() / "file.txt"), "file");
+    EXPECT_EQ(read_all(inst() / "real" / "deep" / "mod.jar"), "jar");
     EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
 }
 
