@@ -226,6 +226,68 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return errno_failure(EEXIST);
 }
 
+Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view temporary, std::string_view name,
+                                                             LinkAtName at_link) const {
+    if (names_self(name) || names_self(temporary)) return errno_failure(EISDIR);
+    if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
+    const std::string target(name);
+    bool exists = false;
+    struct stat status{};
+    if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip) return std::nullopt;
+        if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
+    } else if (errno != ENOENT) {
+        return errno_failure(errno);
+    }
+
+    const std::string kept(temporary);
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Descriptor file(::openat(fd_, kept.c_str(), flags | O_CREAT, 0666));
+        if (file.get() >= 0) {
+            struct stat found{};
+            if (::fstat(file.get(), &found) != 0) return errno_failure(errno);
+            // A second name would let the writes reach a file elsewhere.
+            if (S_ISREG(found.st_mode) && found.st_nlink == 1) {
+                Descriptor folder(duplicate(fd_));
+                if (folder.get() < 0) return errno_failure(errno);
+                // Writes must block like any file's; the pipe check is done.
+                if (::fcntl(file.get(), F_SETFL, O_APPEND) != 0) return errno_failure(errno);
+                return FileReplacement(folder.release(), kept, target, file.release(), exists);
+            }
+        } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+            return errno_failure(errno);
+        }
+        // Not a file of this folder's own: its name is taken for a new one.
+        if (::unlinkat(fd_, kept.c_str(), 0) != 0 && errno != ENOENT) return errno_failure(errno);
+    }
+    return errno_failure(EEXIST);
+}
+
+Result<std::optional<std::string>> Folder::read_small_file(std::string_view name, std::size_t max_size) const {
+    if (names_self(name) || !is_plain_name(name)) return std::nullopt;
+    Descriptor file(::openat(fd_, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) return std::nullopt;
+        return errno_failure(errno);
+    }
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0) return errno_failure(errno);
+    if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > max_size) return std::nullopt;
+    std::string content(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno_failure(errno);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    content.resize(filled);
+    return content;
+}
+
 Result<> Folder::make_durable(std::span<const std::string> relative) const {
     // Grouped by folder, so that each is opened and flushed once; every folder on the way may be
     // new, and its name in its parent must last as well.
@@ -303,6 +365,11 @@ Result<> FileReplacement::rename_into_place() {
     if (::renameat(folder_fd_, temporary, folder_fd_, target) != 0) return errno_failure(errno);
     committed_ = true;
     return {};
+}
+
+Result<> FileReplacement::keep() {
+    committed_ = true;
+    return content_.close();
 }
 
 Result<> FileReplacement::commit() {

@@ -292,6 +292,87 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return windows_failure(ERROR_FILE_EXISTS);
 }
 
+Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view temporary, std::string_view name,
+                                                             LinkAtName at_link) const {
+    if (names_self(name) || names_self(temporary)) return failure_of(folder_error());
+    if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
+    const HANDLE folder = handle_of(fd_);
+    bool exists = false;
+    auto old = open_beneath(folder, wide_text(name), FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
+    if (old.status >= 0) {
+        exists = true;
+        auto tag = tag_or_failure(old.handle.get());
+        if (!tag) return std::unexpected(tag.error());
+        if (tag->link && at_link == LinkAtName::skip) return std::nullopt;
+        if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
+    } else if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) {
+        return windows_failure(error);
+    }
+    old.handle = WindowsHandle();
+
+    const std::wstring kept = wide_text(temporary);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto opened = open_beneath(folder, kept, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                   FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE);
+        if (opened.status < 0) return windows_failure(error_of(opened.status));
+        auto tag = tag_or_failure(opened.handle.get());
+        if (!tag) return std::unexpected(tag.error());
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(opened.handle.get(), &information)) return windows_failure(::GetLastError());
+        // A second name would let the writes reach a file elsewhere.
+        if (!tag->link && information.nNumberOfLinks == 1) {
+            if (!::SetFilePointerEx(opened.handle.get(), LARGE_INTEGER{}, nullptr, FILE_END))
+                return windows_failure(::GetLastError());
+            HANDLE duplicate = INVALID_HANDLE_VALUE;
+            if (!::DuplicateHandle(::GetCurrentProcess(), folder, ::GetCurrentProcess(), &duplicate, 0, FALSE,
+                                   DUPLICATE_SAME_ACCESS))
+                return windows_failure(::GetLastError());
+            const int folder_descriptor = descriptor_of(WindowsHandle(duplicate));
+            if (folder_descriptor < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+            const int file_descriptor = descriptor_of(std::move(opened.handle));
+            if (file_descriptor < 0) {
+                ::_close(folder_descriptor);
+                return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+            }
+            return FileReplacement(folder_descriptor, std::string(temporary), std::string(name), file_descriptor,
+                                   exists);
+        }
+        // Not a file of this folder's own: its name is taken for a new one.
+        if (const DWORD error = mark_for_removal(opened.handle.get())) return windows_failure(error);
+    }
+    return windows_failure(ERROR_FILE_EXISTS);
+}
+
+Result<std::optional<std::string>> Folder::read_small_file(std::string_view name, std::size_t max_size) const {
+    if (names_self(name) || !is_plain_name(name)) return std::nullopt;
+    auto opened =
+        open_beneath(handle_of(fd_), wide_text(name), GENERIC_READ, share_all, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (opened.status < 0) {
+        const DWORD error = error_of(opened.status);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+            return std::nullopt;
+        return windows_failure(error);
+    }
+    auto tag = tag_or_failure(opened.handle.get());
+    if (!tag) return std::unexpected(tag.error());
+    if (tag->link) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(opened.handle.get(), &size)) return windows_failure(::GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_size) return std::nullopt;
+    std::string content(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        DWORD got = 0;
+        if (!::ReadFile(opened.handle.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled), &got,
+                        nullptr))
+            return windows_failure(::GetLastError());
+        if (got == 0) break;
+        filled += got;
+    }
+    content.resize(filled);
+    return content;
+}
+
 Result<> Folder::make_durable(std::span<const std::string> relative) const {
     std::map<std::vector<std::wstring>, std::vector<std::wstring>> files_by_folder;
     for (const auto& path : relative) {
@@ -366,6 +447,11 @@ Result<> FileReplacement::rename_into_place() {
     const NTSTATUS status = ::NtSetInformationFile(handle_of(content_.fd_), &io, rename,
                                                    static_cast<ULONG>(buffer.size()), FileRenameInformation);
     if (status < 0) return windows_failure(error_of(status));
+    committed_ = true;
+    return content_.close();
+}
+
+Result<> FileReplacement::keep() {
     committed_ = true;
     return content_.close();
 }
