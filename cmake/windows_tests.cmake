@@ -16,6 +16,7 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "installer/cleanup_list_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/download_archive_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/download_faults_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
+  "installer/download_resume_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "installer/play_command_test.cpp|the installer fixture (OpenSSL peer, Unix-socket Discord, setenv)"
   "instances/instance_list_conditions_test.cpp|the instance-list fixture (OpenSSL peer, setenv, mkdtemp)"
   "instances/instance_list_file_test.cpp|the instance-list fixture, and a second launcher through posix_spawn"
