@@ -17,6 +17,7 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "installer/cleanup_list_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
   "installer/download_archive_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
   "installer/download_faults_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
+  "installer/download_resume_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
   "installer/play_command_test.cpp|the installer fixture, games that are sh scripts, a second launcher through posix_spawn"
   "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
   "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"

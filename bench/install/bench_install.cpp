@@ -1,5 +1,7 @@
 // First install through `play` against `curl -o` plus `unzip -q` of the same archive, served on
-// loopback HTTPS. Prints figures only; it never fails on them.
+// loopback HTTPS, in alternating order (the launcher first in odd runs, the baseline first in even
+// ones), and the time a `play` takes to finish a download cut at 50 % by an earlier one. Prints the
+// medians; it never fails on them.
 //
 //   bench_install [size in MB ...] [--runs N]      (default: 50 200, 3 runs each)
 //
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "http/http_client.hpp"
+#include "installer/download_archive.hpp"
 #include "installer/play_command.hpp"
 #include "profile/current_profile.hpp"
 #include "runtime/command_table.hpp"
@@ -61,9 +65,11 @@ long peak_resident_kib() {
 // Starts the peak over from the current resident size, so the figure covers `play` alone.
 void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The child: one `play` on a fresh APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <ok>".
-int run_play(const std::string& app_data, const std::string& web, const std::string& ca_file) {
+// The child: one `play` on APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <ok>". With
+// `retries` 0 a broken download is not asked for again (the part stays for the next `play`).
+int run_play(const std::string& app_data, const std::string& web, const std::string& ca_file, int retries) {
     setenv("APPDATA", app_data.c_str(), 1);
+    quorvel::installer::set_download_retries({.retries = retries});
     quorvel::http::ClientOptions options;
     options.extra_ca_file = ca_file;
     if (auto installed = quorvel::http::install_client_options(std::move(options)); !installed) return 1;
@@ -161,8 +167,15 @@ BuiltArchive build_archive(const fs::path& path, std::uint64_t megabytes) {
     return built;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 struct Figures {
-    double seconds = 1e300;
+    std::vector<double> seconds;
     long peak_kib = 0;
 };
 
@@ -190,6 +203,26 @@ std::string run_and_read(const std::string& command) {
     return output;
 }
 
+// One child `play`: its seconds and peak, or nothing when it did not install.
+struct PlayRun {
+    double seconds = 0;
+    long peak = 0;
+    long before = 0;
+    std::string verdict;
+};
+PlayRun play_in_child(const fs::path& self, const fs::path& app_data, const std::string& web, const std::string& ca,
+                      int retries) {
+    const std::string reply = run_and_read(
+        command_line({self.string(), "--play", app_data.string(), web, ca, std::to_string(retries)}, " 2>/dev/null"));
+    PlayRun run;
+    char verdict[256] = {};
+    if (std::sscanf(reply.c_str(), "%lf %ld %ld %255[^\n]", &run.seconds, &run.peak, &run.before, verdict) != 4)
+        run.verdict = "no answer: " + reply;
+    else
+        run.verdict = verdict;
+    return run;
+}
+
 void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megabytes, int runs) {
     const fs::path archive = work / ("archive-" + std::to_string(megabytes) + ".zip");
     const auto build_start = Clock::now();
@@ -209,29 +242,35 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
     const std::string url = server.base_url() + "/packs/primermod.zip";
     const std::string ca = quorvel::test::test_certificates().ca_file.string();
 
+    // The same archive by range, for the resume: the first `play` is cut at half of it.
+    const std::string whole = [&] {
+        std::ifstream file(archive, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    const quorvel::test::Route ranged{
+        .body = whole, .content_type = "application/zip", .headers = {"ETag: \"bench-1\""}, .ranges = true};
+
     Figures launcher;
     Figures baseline;
-    for (int run = 1; run <= runs; ++run) {
-        // The launcher: a fresh APPDATA, the whole first install and the game's start.
-        const fs::path app_data = work / "appdata";
+    std::vector<double> resumes;
+    const fs::path app_data = work / "appdata";
+    const auto launcher_run = [&](int run) {
         fs::remove_all(app_data);
         fs::create_directories(app_data);
-        const std::string reply = run_and_read(command_line(
-            {self.string(), "--play", app_data.string(), server.base_url() + "/packs/", ca}, " 2>/dev/null"));
-        double seconds = 0;
-        long peak = 0;
-        long before = 0;
-        char verdict[256] = {};
-        if (std::sscanf(reply.c_str(), "%lf %ld %ld %255[^\n]", &seconds, &peak, &before, verdict) != 4 ||
-            std::string(verdict) != "ok") {
-            line("launcher run " + std::to_string(run) + " did not install: " + reply);
-            continue;
-        }
-        launcher.seconds = std::min(launcher.seconds, seconds);
-        launcher.peak_kib = std::max(launcher.peak_kib, peak);
+        const auto played = play_in_child(self, app_data, server.base_url() + "/packs/", ca, 3);
         fs::remove_all(app_data);
-
-        // The baseline: the same download with curl, then unzip into a fresh folder.
+        if (played.verdict != "ok") {
+            line("launcher run " + std::to_string(run) + " did not install: " + played.verdict);
+            return false;
+        }
+        launcher.seconds.push_back(played.seconds);
+        launcher.peak_kib = std::max(launcher.peak_kib, played.peak);
+        line("run " + std::to_string(run) + ": launcher " + fixed(played.seconds, 2) + " s, peak " +
+             fixed(played.peak / 1024.0, 1) + " MiB (process before play " + fixed(played.before / 1024.0, 1) +
+             " MiB)");
+        return true;
+    };
+    const auto baseline_run = [&](int run) {
         const fs::path out = work / "baseline";
         fs::remove_all(out);
         fs::create_directories(out);
@@ -247,25 +286,56 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         if (curl != 0 || unzip != 0) {
             line("baseline run " + std::to_string(run) + " failed (curl " + std::to_string(curl) + ", unzip " +
                  std::to_string(unzip) + ")");
-            continue;
+            return;
         }
-        baseline.seconds = std::min(baseline.seconds, curl_seconds + unzip_seconds);
-        line("run " + std::to_string(run) + ": launcher " + fixed(seconds, 2) + " s, peak " + fixed(peak / 1024.0, 1) +
-             " MiB (process before play " + fixed(before / 1024.0, 1) + " MiB); curl " + fixed(curl_seconds, 2) +
-             " s + unzip " + fixed(unzip_seconds, 2) + " s");
+        baseline.seconds.push_back(curl_seconds + unzip_seconds);
+        line("run " + std::to_string(run) + ": curl " + fixed(curl_seconds, 2) + " s + unzip " +
+             fixed(unzip_seconds, 2) + " s");
+    };
+    const auto resume_run = [&](int run) {
+        fs::remove_all(app_data);
+        fs::create_directories(app_data);
+        quorvel::test::Route cut = ranged;
+        cut.cuts = {whole.size() / 2};
+        server.route("/resume/primermod.zip", cut);
+        const auto broken = play_in_child(self, app_data, server.base_url() + "/resume/", ca, 0);
+        server.route("/resume/primermod.zip", ranged);
+        const auto resumed = play_in_child(self, app_data, server.base_url() + "/resume/", ca, 0);
+        fs::remove_all(app_data);
+        if (broken.verdict == "ok" || resumed.verdict != "ok") {
+            line("resume run " + std::to_string(run) + " did not cut and take up: " + broken.verdict + " / " +
+                 resumed.verdict);
+            return;
+        }
+        resumes.push_back(resumed.seconds);
+        line("run " + std::to_string(run) + ": install after a cut at 50 % " + fixed(resumed.seconds, 2) + " s");
+    };
+    for (int run = 1; run <= runs; ++run) {
+        if (run % 2 == 1) {
+            if (launcher_run(run)) baseline_run(run);
+        } else {
+            baseline_run(run);
+            launcher_run(run);
+        }
+        resume_run(run);
     }
-    if (launcher.peak_kib == 0 || baseline.seconds > 1e299) return;
-    line("size " + std::to_string(megabytes) + " MB: best launcher " + fixed(launcher.seconds, 2) +
-         " s, best curl+unzip " + fixed(baseline.seconds, 2) + " s, ratio " +
-         fixed(launcher.seconds / baseline.seconds, 2) + " (goal <= 0.80); launcher peak " +
+    if (launcher.seconds.empty() || baseline.seconds.empty()) return;
+    const double launcher_median = median(launcher.seconds);
+    const double baseline_median = median(baseline.seconds);
+    line("size " + std::to_string(megabytes) + " MB, median of " + std::to_string(runs) + ": launcher " +
+         fixed(launcher_median, 2) + " s, curl+unzip " + fixed(baseline_median, 2) + " s, ratio " +
+         fixed(launcher_median / baseline_median, 2) + " (goal <= 0.50); launcher peak " +
          fixed(launcher.peak_kib / 1024.0, 1) + " MiB for a " + fixed(built.bytes / 1048576.0, 1) + " MiB archive");
+    if (!resumes.empty())
+        line("size " + std::to_string(megabytes) + " MB: install after a cut at 50 %, median " +
+             fixed(median(resumes), 2) + " s (" + fixed(median(resumes) / launcher_median, 2) + " of a whole install)");
     fs::remove(archive);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--play") return run_play(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::string(argv[1]) == "--play") return run_play(argv[2], argv[3], argv[4], std::atoi(argv[5]));
 
     std::vector<std::uint64_t> sizes;
     int runs = 3;

@@ -43,10 +43,12 @@ private:
 
 }  // namespace
 
-Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers) {
+Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers,
+                                    std::span<const std::string> request_headers) {
     const auto& options = installed_client_options();
     if (options.minimum_rate == 0 || options.minimum_rate_window.count() <= 0)
-        return transfer(url, handlers, std::nullopt);
+        return transfer(url, handlers, std::nullopt, request_headers);
+    // Each call counts on its own: a download taken up again starts a new window.
     RateWatch rate(options);
     StreamHandlers watched{
         .on_response = handlers.on_response,
@@ -54,8 +56,9 @@ Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers
             if (auto fast_enough = rate.count(piece.size()); !fast_enough) return fast_enough;
             return handlers.on_data ? handlers.on_data(piece) : Result<>{};
         },
+        .on_head = handlers.on_head,
     };
-    return transfer(url, watched, std::nullopt);
+    return transfer(url, watched, std::nullopt, request_headers);
 }
 
 Result<Response> get(const std::string& url, const GetLimits& limits) {

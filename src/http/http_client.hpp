@@ -54,12 +54,24 @@ struct GetLimits {
 /// dropped; a body still arriving at the deadline is a `body_error` too.
 Result<Response> get(const std::string& url, const GetLimits& limits = {});
 
+/// What the final response's head says about its body, each header as the server sent it (empty
+/// when it sent none): what a download needs to continue later where it stopped.
+struct ResponseHead {
+    long status = 0;
+    std::optional<std::uint64_t> length;  ///< the announced length of this response's body
+    std::string etag;
+    std::string last_modified;
+    std::string content_range;
+};
+
 /// `on_response` sees the status and the announced length (if any) before any body byte;
-/// returning false ends the transfer without reading the body. `on_data` gets the body piece by
-/// piece as it arrives; a failure it returns ends the transfer with that failure.
+/// returning false ends the transfer without reading the body. `on_head`, when set, is told in
+/// its place, with the whole head. `on_data` gets the body piece by piece as it arrives; a
+/// failure it returns ends the transfer with that failure.
 struct StreamHandlers {
     std::function<bool(long status, std::optional<std::uint64_t> length)> on_response;
     std::function<Result<>(std::span<const char> piece)> on_data;
+    std::function<bool(const ResponseHead& head)> on_head = {};
 };
 /// The status and content type; `body_error` when the response came but its body broke off.
 struct StreamOutcome {
@@ -70,8 +82,11 @@ struct StreamOutcome {
 /// Streams a GET's body, for archives: no limit on its length or its whole duration, which may be
 /// long for a modpack; the installed connect and stall limits end it early, and so does a body
 /// slower than the installed minimum rate ("the download was slower than 1 KiB/s for 60 seconds").
-/// Fails with the client's text when no response arrived, or with `on_data`'s failure.
-Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers);
+/// `request_headers` go with the request (and every redirect of it), each "Name: value" (a Range
+/// and an If-Range, for a download taken up again). Fails with the client's text when no
+/// response arrived, or with `on_data`'s failure.
+Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers,
+                                    std::span<const std::string> request_headers = {});
 
 /// True for the failure a request ends with when the server redirects it away from https
 /// ("redirect to http refused"): only https is followed.

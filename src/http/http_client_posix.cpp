@@ -21,6 +21,18 @@ struct CurlCleanup {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListFree>;
+
+// A header of the last response (after any redirect), as sent; empty when it sent none.
+std::string response_header(CURL* curl, const char* name) {
+    curl_header* found = nullptr;
+    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &found) != CURLHE_OK || !found || !found->value) return {};
+    return found->value;
+}
+
 struct Transfer {
     const StreamHandlers* handlers;
     CURL* curl;
@@ -38,9 +50,13 @@ bool announce_response(Transfer& t) {
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
     curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    std::optional<std::uint64_t> announced;
-    if (length >= 0) announced = static_cast<std::uint64_t>(length);
-    if (t.handlers->on_response && !t.handlers->on_response(status, announced)) {
+    ResponseHead head{.status = status,
+                      .length = std::nullopt,
+                      .etag = response_header(t.curl, "ETag"),
+                      .last_modified = response_header(t.curl, "Last-Modified"),
+                      .content_range = response_header(t.curl, "Content-Range")};
+    if (length >= 0) head.length = static_cast<std::uint64_t>(length);
+    if (!tell_response(*t.handlers, head)) {
         t.stopped_by_caller = true;
         return false;
     }
@@ -101,7 +117,8 @@ void set_options(CURL* curl, const std::string& url, Transfer& t, char* error_bu
 }  // namespace
 
 Result<StreamOutcome> transfer(const std::string& url, const StreamHandlers& handlers,
-                               std::optional<std::chrono::milliseconds> deadline) {
+                               std::optional<std::chrono::milliseconds> deadline,
+                               std::span<const std::string> request_headers) {
     global_init();
     CurlHandle handle(curl_easy_init());
     if (!handle) return fail("failed to create the HTTP client");
@@ -109,6 +126,14 @@ Result<StreamOutcome> transfer(const std::string& url, const StreamHandlers& han
     Transfer t{&handlers, curl, false, false, std::nullopt};
     char error_buffer[CURL_ERROR_SIZE] = {};
     set_options(curl, url, t, error_buffer, deadline);
+    HeaderList headers;
+    for (const auto& line : request_headers) {
+        // The list keeps its first node; a failed append leaves it as it was.
+        curl_slist* first = curl_slist_append(headers.get(), line.c_str());
+        if (!first) return fail("failed to create the HTTP client");
+        if (!headers) headers.reset(first);
+    }
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;

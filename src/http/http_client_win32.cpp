@@ -194,8 +194,11 @@ bool is_redirect(long status) {
 /// One transfer: the deadline and the stall limit decide how long each wait may take.
 class Transfer {
 public:
-    Transfer(const StreamHandlers& handlers, std::optional<std::chrono::milliseconds> deadline)
-        : handlers_(handlers), options_(installed_client_options()), deadline_(deadline), start_(Clock::now()) {}
+    Transfer(const StreamHandlers& handlers, std::optional<std::chrono::milliseconds> deadline,
+             std::span<const std::string> request_headers)
+        : handlers_(handlers), options_(installed_client_options()), deadline_(deadline), start_(Clock::now()) {
+        for (const auto& line : request_headers) request_headers_ += platform::wide_text(line) + L"\r\n";
+    }
 
     Result<StreamOutcome> run(std::string url) {
         auto trust = load_extra_trust(options_.extra_ca_file);
@@ -263,7 +266,9 @@ private:
         }
 
         if (auto waited = wait_no_longer_than_allowed(); !waited) return waited;
-        if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        const wchar_t* headers = request_headers_.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : request_headers_.c_str();
+        const auto headers_length = static_cast<DWORD>(request_headers_.size());
+        if (!WinHttpSendRequest(request_.get(), headers, headers_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return std::unexpected(wait_error("send"));
         if (own_check)
             if (auto trusted = verify_server(request_.get(), host, trust_); !trusted) return trusted;
@@ -287,7 +292,16 @@ private:
         if (auto type = header(request_.get(), WINHTTP_QUERY_CONTENT_TYPE))
             outcome.content_type = platform::utf8_text(*type);
         const auto length = announced_length(request_.get());
-        if (handlers_.on_response && !handlers_.on_response(status, length)) return outcome;
+        const auto text_of = [&](DWORD which) {
+            const auto value = header(request_.get(), which);
+            return value ? platform::utf8_text(*value) : std::string();
+        };
+        const ResponseHead head{.status = status,
+                                .length = length,
+                                .etag = text_of(WINHTTP_QUERY_ETAG),
+                                .last_modified = text_of(WINHTTP_QUERY_LAST_MODIFIED),
+                                .content_range = text_of(WINHTTP_QUERY_CONTENT_RANGE)};
+        if (!tell_response(handlers_, head)) return outcome;
         if (failure) {
             outcome.body_error = std::move(failure);
             return outcome;
@@ -363,13 +377,15 @@ private:
     Internet session_;
     Internet connection_;
     Internet request_;
+    std::wstring request_headers_;  // "Name: value\r\n" each
 };
 
 }  // namespace
 
 Result<StreamOutcome> transfer(const std::string& url, const StreamHandlers& handlers,
-                               std::optional<std::chrono::milliseconds> deadline) {
-    return Transfer(handlers, deadline).run(url);
+                               std::optional<std::chrono::milliseconds> deadline,
+                               std::span<const std::string> request_headers) {
+    return Transfer(handlers, deadline, request_headers).run(url);
 }
 
 }  // namespace quorvel::http

@@ -1,9 +1,13 @@
 #include "installer/download_archive.hpp"
 
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "http/http_client.hpp"
 #include "installer/download_progress.hpp"
+#include "installer/download_resume.hpp"
 #include "installer/https_address.hpp"
 #include "installer/install_location.hpp"
 #include "installer/progress_bar.hpp"
@@ -15,17 +19,248 @@
 namespace quorvel::installer {
 namespace {
 
-// The file that takes act.zip's place in the instance folder once it is complete.
-Result<platform::FileReplacement> open_archive_replacement(const std::string& instance_folder) {
-    auto folder = platform::Folder::open(platform::native_path(instance_folder));
-    if (!folder) return std::unexpected(folder.error());
-    auto replacement = folder->replace_file(archive_name, platform::LinkAtName::replace);
-    if (!replacement) return std::unexpected(replacement.error());
-    if (!*replacement) return fail("No se pudo crear el archivo " + archive_file(instance_folder));
-    return std::move(**replacement);
-}
+DownloadRetries configured_retries;
+
+// A server that keeps answering a range with something else is not asked for ever.
+constexpr int most_starts_over = 3;
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+// How one request of the download ended.
+enum class Attempt {
+    complete,    // the whole archive is in the file
+    broken,      // the answer began and then broke off: worth asking again
+    start_over,  // the file is not the one the part was of, or the range was refused
+    refused,     // an error status before any answer: the run ends quietly
+};
+
+// One archive's download, over as many requests as it takes, into the partial file that takes
+// act.zip's place once it is whole.
+class ArchiveDownload {
+public:
+    ArchiveDownload(const platform::Folder& instance, std::string instance_folder, std::string address)
+        : instance_(instance),
+          archive_path_(archive_file(instance_folder)),
+          address_(std::move(address)),
+          progress_([](std::uint64_t shown, std::uint64_t total) {
+              profile::set_button_text(download_button_text(shown, total));
+          }) {}
+
+    ArchiveDownload(const ArchiveDownload&) = delete;
+    ArchiveDownload& operator=(const ArchiveDownload&) = delete;
+
+    // A part an earlier run left of this same address is taken up where it stopped.
+    Result<> take_up_kept_part() {
+        auto text = instance_.read_small_file(partial_source_name, 64 * 1024);
+        if (!text) return std::unexpected(text.error());
+        if (!*text) return {};
+        const auto kept = parse_kept_download(**text);
+        if (!kept || kept->address != address_) return {};
+        if (auto opened = open_file(); !opened) return opened;
+        auto size = file_->content().size();
+        if (!size) return std::unexpected(size.error());
+        have_ = *size;
+        validator_ = kept->validator;
+        return {};
+    }
+
+    Result<DownloadOutcome> run() {
+        int failures = 0;
+        int starts_over = 0;
+        for (;;) {
+            auto attempt = request();
+            if (!attempt) return leave_part(attempt.error());
+            switch (*attempt) {
+                case Attempt::complete: return finish();
+                case Attempt::refused:
+                    console::err("Error al descargar el archivo: " + std::to_string(refused_status_));
+                    (void)leave_part(Error{});
+                    return DownloadOutcome::no_archive;
+                case Attempt::start_over:
+                    if (++starts_over > most_starts_over)
+                        return leave_part(Error{"the server did not answer the download's range consistently"});
+                    continue;
+                case Attempt::broken:
+                    if (failures == configured_retries.retries) return leave_part(*broken_);
+                    // Backing off gives a network that dropped, or a server that is overloaded, time.
+                    std::this_thread::sleep_for(configured_retries.first_pause * (1 << failures));
+                    ++failures;
+                    continue;
+            }
+        }
+    }
+
+private:
+    Result<Attempt> request() {
+        std::vector<std::string> headers;
+        const bool ranged = have_ > 0 && !validator_.empty();
+        if (ranged) headers = {"Range: bytes=" + std::to_string(have_) + "-", "If-Range: " + validator_};
+        bool start_over = false;
+        std::optional<Error> own_error;  // the disk's, which asking again would not mend
+
+        http::StreamHandlers handlers;
+        handlers.on_head = [&](const http::ResponseHead& head) {
+            if (ranged && (head.status == 412 || head.status == 416)) {
+                start_over = true;
+                return false;
+            }
+            if (!is_success(head.status)) return false;
+            auto accepted = accept(head, ranged);
+            if (!accepted) {
+                own_error = accepted.error();
+                return false;
+            }
+            start_over = !*accepted;
+            return *accepted;
+        };
+        handlers.on_data = [&](std::span<const char> piece) -> Result<> {
+            if (auto written = file_->content().write(piece); !written) {
+                own_error = written.error();
+                return written;
+            }
+            have_ += piece.size();
+            show_progress();
+            return {};
+        };
+
+        auto outcome = http::get_streaming(address_, handlers, headers);
+        if (own_error) return std::unexpected(*own_error);
+        if (start_over) {
+            if (auto dropped = drop_content(); !dropped) return std::unexpected(dropped.error());
+            return Attempt::start_over;
+        }
+        if (!outcome) {
+            // Nothing of this archive has come in this run: the server is out of reach, not dropping.
+            if (!answered_) return std::unexpected(outcome.error());
+            broken_ = outcome.error();
+            return Attempt::broken;
+        }
+        if (!is_success(outcome->status)) {
+            if (answered_ && outcome->status >= 500) {
+                broken_ = Error{"the server answered " + std::to_string(outcome->status)};
+                return Attempt::broken;
+            }
+            refused_status_ = outcome->status;
+            return Attempt::refused;
+        }
+        if (outcome->body_error) {
+            broken_ = *outcome->body_error;
+            return Attempt::broken;
+        }
+        // A client that never announced the response created no archive file to close.
+        if (!file_) return fail("No se creó el archivo " + archive_path_);
+        if (total_ && have_ < *total_) {
+            broken_ = Error{"the connection closed before the end of the archive"};
+            return Attempt::broken;
+        }
+        return Attempt::complete;
+    }
+
+    // A success status: the body goes on from the part when it is the part's rest, else from zero.
+    // False: a range other than the one asked for, to be asked for again from zero.
+    Result<bool> accept(const http::ResponseHead& head, bool ranged) {
+        if (!file_) {
+            if (auto opened = open_file(); !opened) return std::unexpected(opened.error());
+        }
+        if (head.status == 206) {
+            const auto range = parse_content_range(head.content_range);
+            if (!ranged || !range || range->first != have_ || range->last + 1 != range->total) return false;
+            total_ = range->total;
+        } else {
+            // The whole file: a server that ignores ranges, a file that changed, or a first request.
+            if (auto dropped = drop_content(); !dropped) return std::unexpected(dropped.error());
+            total_ = head.length;
+            validator_ = range_validator(head);
+            if (auto noted = note_source(); !noted) return std::unexpected(noted.error());
+        }
+        answered_ = true;
+        if (total_) progress_.expect(*total_);
+        show_progress();
+        return true;
+    }
+
+    // The part is written under a private name beneath the instance folder: a link or a hard link
+    // there is replaced, never written through.
+    Result<> open_file() {
+        auto opened = instance_.continue_file(partial_archive_name, archive_name, platform::LinkAtName::replace);
+        if (!opened) return std::unexpected(opened.error());
+        if (!*opened) return fail("No se pudo crear el archivo " + archive_path_);
+        file_.emplace(std::move(**opened));
+        return {};
+    }
+
+    Result<> drop_content() {
+        have_ = 0;
+        if (!file_) return {};
+        return file_->content().restart();
+    }
+
+    // Written before the body, so that a launcher closed half way leaves a part the next press
+    // can take up; without a validator the part could not be asked for safely, and is not.
+    Result<> note_source() {
+        if (validator_.empty()) {
+            const auto removed = instance_.remove_file(partial_source_name);
+            if (removed && removed != std::errc::no_such_file_or_directory) return fail(removed.message());
+            return {};
+        }
+        auto replacement = instance_.replace_file(partial_source_name, platform::LinkAtName::replace);
+        if (!replacement) return std::unexpected(replacement.error());
+        if (!*replacement) return fail("No se pudo crear el archivo " + std::string(partial_source_name));
+        const std::string text = kept_download_text({address_, validator_});
+        if (auto written = (*replacement)->content().write(text); !written) return written;
+        return (*replacement)->commit();
+    }
+
+    void show_progress() {
+        progress_.received(have_);
+        if (!bar_ && total_) bar_.emplace(*total_);
+        // A download started over does not take the bar back.
+        if (bar_ && have_ > shown_) {
+            shown_ = have_;
+            bar_->set_position(shown_);
+        }
+    }
+
+    // The part stays for the next press when the server named its file; otherwise it goes.
+    std::unexpected<Error> leave_part(Error error) {
+        if (file_ && have_ > 0 && !validator_.empty()) {
+            (void)file_->keep();
+        } else if (file_) {
+            (void)instance_.remove_file(partial_source_name);
+        }
+        file_.reset();
+        return std::unexpected(std::move(error));
+    }
+
+    Result<DownloadOutcome> finish() {
+        if (auto committed = file_->commit(); !committed) return std::unexpected(committed.error());
+        file_.reset();
+        (void)instance_.remove_file(partial_source_name);
+        progress_.complete(have_);
+        if (!bar_) bar_.emplace(have_);
+        bar_->finish();
+        console::out("Archivo descargado como: " + archive_path_);
+        return DownloadOutcome::archive_written;
+    }
+
+    const platform::Folder& instance_;
+    std::string archive_path_;
+    std::string address_;
+    std::optional<platform::FileReplacement> file_;
+    std::uint64_t have_ = 0;  // bytes of the archive in the file
+    std::string validator_;   // what the bytes in the file are of
+    std::optional<std::uint64_t> total_;
+    bool answered_ = false;  // a success status came in this run
+    std::optional<Error> broken_;
+    long refused_status_ = 0;
+    DownloadProgress progress_;
+    std::optional<ProgressBar> bar_;
+    std::uint64_t shown_ = 0;
+};
 
 }  // namespace
+
+void set_download_retries(DownloadRetries retries) { configured_retries = retries; }
 
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
                                          InstallPath path) {
@@ -33,56 +268,11 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
     console::out("Instalando en: " + instance_folder);
     if (!uses_https(address)) return fail("La dirección de descarga no usa https: " + address);
 
-    const std::string file_path = archive_file(instance_folder);
-    std::optional<platform::FileReplacement> file;
-    std::optional<Error> file_error;
-    std::optional<ProgressBar> bar;
-    std::uint64_t received = 0;
-    DownloadProgress progress(
-        [](std::uint64_t shown, std::uint64_t total) { profile::set_button_text(download_button_text(shown, total)); });
-
-    http::StreamHandlers handlers;
-    handlers.on_response = [&](long status, std::optional<std::uint64_t> length) {
-        if (status < 200 || status > 299) return false;
-        // A new file that takes act.zip's place once complete, written beneath the instance
-        // folder: a link or a hard link left at act.zip is replaced, never written through.
-        auto created = open_archive_replacement(instance_folder);
-        if (!created) {
-            file_error = created.error();
-            return false;
-        }
-        file.emplace(std::move(*created));
-        if (length) {
-            progress.expect(*length);
-            bar.emplace(*length);
-        }
-        return true;
-    };
-    handlers.on_data = [&](std::span<const char> piece) -> Result<> {
-        if (auto written = file->content().write(piece); !written) return written;
-        received += piece.size();
-        progress.received(received);
-        if (bar) bar->set_position(received);
-        return {};
-    };
-
-    auto outcome = http::get_streaming(address, handlers);
-    if (!outcome) return std::unexpected(outcome.error());
-    if (file_error) return std::unexpected(*file_error);
-    if (outcome->status < 200 || outcome->status > 299) {
-        console::err("Error al descargar el archivo: " + std::to_string(outcome->status));
-        return DownloadOutcome::no_archive;
-    }
-    if (outcome->body_error) return std::unexpected(*outcome->body_error);
-
-    // A client that never announced the response created no archive file to close.
-    if (!file) return fail("No se creó el archivo " + file_path);
-    if (auto committed = file->commit(); !committed) return std::unexpected(committed.error());
-    progress.complete(received);
-    if (!bar) bar.emplace(received);
-    bar->finish();
-    console::out("Archivo descargado como: " + file_path);
-    return DownloadOutcome::archive_written;
+    auto instance = platform::Folder::open(platform::native_path(instance_folder));
+    if (!instance) return std::unexpected(instance.error());
+    ArchiveDownload download(*instance, instance_folder, address);
+    if (auto taken_up = download.take_up_kept_part(); !taken_up) return std::unexpected(taken_up.error());
+    return download.run();
 }
 
 }  // namespace quorvel::installer

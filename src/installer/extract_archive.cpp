@@ -116,6 +116,8 @@ Result<> extract_archive(const std::string& instance_folder, platform::FileNameS
     // run installs again.
     std::optional<platform::FileReplacement> marker;
     FileFolders folders(*instance);
+    // What this install put in place: these, and nothing else of the disk, must last before the marker.
+    std::vector<std::string> written_names;
 
     // Entries come in the archive's physical order, which for ordinary archives is the central
     // directory's; a later entry of the same name replaces an earlier one.
@@ -145,9 +147,13 @@ Result<> extract_archive(const std::string& instance_folder, platform::FileNameS
             marker.emplace(std::move(**written));
         } else if (auto committed = (*written)->commit(); !committed) {
             return committed;
+        } else {
+            written_names.push_back(name);
         }
     }
-    if (marker) return marker->commit_durably();
+    if (!marker) return {};
+    if (auto durable = instance->make_durable(written_names); !durable) return durable;
+    return marker->commit_durably();
     return {};
 }
 

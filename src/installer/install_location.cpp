@@ -17,7 +17,7 @@ std::string version_marker_path(std::string_view instance_folder) {
     return joined(instance_folder, "\\minecraft\\versioncl.txt");
 }
 std::string archive_file(std::string_view instance_folder) {
-    return joined(instance_folder, "/" + std::string(archive_name));
+    return joined(joined(instance_folder, "/"), archive_name);
 }
 std::string game_executable(std::string_view instance_folder) { return joined(instance_folder, "/mc.exe"); }
 std::string work_folder_argument(std::string_view instance_folder) {
@@ -27,7 +27,7 @@ std::string first_install_archive(std::string_view web) { return joined(web, "pr
 std::string update_archive(std::string_view web) { return joined(web, "actualizarmodpack.zip"); }
 std::string cleanup_list_address(std::string_view web) { return joined(web, "files.txt"); }
 std::string instance_lock_file(std::string_view instance_folder) {
-    return joined(instance_folder, "/" + std::string(instance_lock_name));
+    return joined(joined(instance_folder, "/"), instance_lock_name);
 }
 
 }  // namespace quorvel::installer

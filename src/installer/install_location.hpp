@@ -8,6 +8,10 @@ namespace quorvel::installer {
 /// the file locked while a run installs or plays there.
 inline constexpr std::string_view archive_name = "act.zip";
 inline constexpr std::string_view instance_lock_name = ".quorvel-play.lock";
+/// An archive whose download has not finished yet, kept to be taken up again at the next press,
+/// and the address and validator it was downloaded from.
+inline constexpr std::string_view partial_archive_name = ".quorvel-download.partial";
+inline constexpr std::string_view partial_source_name = ".quorvel-download.source";
 
 /// The folder that holds every instance: the application-data folder + "/.ProyectByQuorvelLauncher/".
 std::string install_root(std::string_view app_data);

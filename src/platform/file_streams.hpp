@@ -59,6 +59,10 @@ public:
     Result<> write(std::span<const char> bytes);
     /// Lets whoever may read the file also run it (where the system has execute permissions).
     Result<> make_executable();
+    /// The file's length now. Fails with the system's text.
+    Result<std::uint64_t> size() const;
+    /// Empties the file; the next write goes to its start. Fails with the system's text.
+    Result<> restart();
     /// Closes now, so that a failing close is seen.
     Result<> close();
 

@@ -67,6 +67,17 @@ Result<> OutputFile::make_executable() {
     return {};
 }
 
+Result<std::uint64_t> OutputFile::size() const {
+    struct stat status{};
+    if (::fstat(fd_, &status) != 0) return errno_failure(errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+Result<> OutputFile::restart() {
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return errno_failure(errno);
+    return {};
+}
+
 Result<> OutputFile::close() {
     if (::close(std::exchange(fd_, -1)) != 0) return errno_failure(errno);
     return {};

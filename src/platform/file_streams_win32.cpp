@@ -85,6 +85,19 @@ Result<> OutputFile::write(std::span<const char> bytes) {
 // A program runs by its name here; a file has no execute permission to give.
 Result<> OutputFile::make_executable() { return {}; }
 
+Result<std::uint64_t> OutputFile::size() const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_of(fd_), &size)) return windows_failure(::GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<> OutputFile::restart() {
+    const HANDLE file = handle_of(fd_);
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
+        return windows_failure(::GetLastError());
+    return {};
+}
+
 Result<> OutputFile::close() {
     // The runtime closes the handle and keeps the system's error code in _doserrno.
     if (::_close(std::exchange(fd_, -1)) != 0) return windows_failure(static_cast<DWORD>(_doserrno));

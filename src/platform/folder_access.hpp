@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,6 +60,20 @@ public:
     /// write ("Permission denied").
     Result<std::optional<FileReplacement>> replace_file(std::string_view name,
                                                         LinkAtName at_link = LinkAtName::skip) const;
+    /// Like `replace_file`, but written under the fixed name `temporary`, which outlives this process
+    /// when the replacement is kept (`FileReplacement::keep`) or the process ends: a regular file
+    /// there that has no other name is continued from its end; anything else at that name (a link, a
+    /// hard-linked file, a pipe) is removed and a new, empty file takes it.
+    Result<std::optional<FileReplacement>> continue_file(std::string_view temporary, std::string_view name,
+                                                         LinkAtName at_link = LinkAtName::skip) const;
+    /// The content of the regular file `name`, when it is one and holds at most `max_size` bytes;
+    /// nothing when it is missing, a link, a folder, a pipe or larger. Fails with the system's text.
+    Result<std::optional<std::string>> read_small_file(std::string_view name, std::size_t max_size) const;
+    /// Returns once the files `relative` names, and every folder on their way from this one, are
+    /// on the disk: what an install wrote, and nothing else of the file system. A name that no
+    /// longer leads to a regular file (missing, a link, a pipe) is passed over. Fails with the
+    /// system's text.
+    Result<> make_durable(std::span<const std::string> relative) const;
 
 private:
     explicit Folder(int fd) : fd_(fd) {}
@@ -77,12 +92,15 @@ public:
 
     /// The new content goes here.
     OutputFile& content() { return content_; }
-    /// Closes the file and puts it in the target's place in one step. Fails with the system's text.
+    /// Closes the file and puts it in the target's place in one step, the content's way to the disk
+    /// started but not waited for. Fails with the system's text.
     Result<> commit();
-    /// Like `commit`, but the rename happens only once everything written to this file system so
-    /// far is on the disk, and is itself on the disk when this returns: a file that vouches for
-    /// others (a version marker) never survives a power cut that they do not.
+    /// Like `commit`, but the rename happens only once this file's content is on the disk, and is
+    /// itself on the disk when this returns. A file that vouches for others (a version marker) comes
+    /// after `Folder::make_durable` of those, so it never survives a power cut that they do not.
     Result<> commit_durably();
+    /// Closes the file and leaves it under its temporary name, for `Folder::continue_file` to take up.
+    Result<> keep();
 
 private:
     friend class Folder;

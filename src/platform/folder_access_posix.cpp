@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -225,6 +226,106 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return errno_failure(EEXIST);
 }
 
+Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view temporary, std::string_view name,
+                                                             LinkAtName at_link) const {
+    if (names_self(name) || names_self(temporary)) return errno_failure(EISDIR);
+    if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
+    const std::string target(name);
+    bool exists = false;
+    struct stat status{};
+    if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip) return std::nullopt;
+        if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
+    } else if (errno != ENOENT) {
+        return errno_failure(errno);
+    }
+
+    const std::string kept(temporary);
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Descriptor file(::openat(fd_, kept.c_str(), flags | O_CREAT, 0666));
+        if (file.get() >= 0) {
+            struct stat found{};
+            if (::fstat(file.get(), &found) != 0) return errno_failure(errno);
+            // A second name would let the writes reach a file elsewhere.
+            if (S_ISREG(found.st_mode) && found.st_nlink == 1) {
+                Descriptor folder(duplicate(fd_));
+                if (folder.get() < 0) return errno_failure(errno);
+                // Writes must block like any file's; the pipe check is done.
+                if (::fcntl(file.get(), F_SETFL, O_APPEND) != 0) return errno_failure(errno);
+                return FileReplacement(folder.release(), kept, target, file.release(), exists);
+            }
+        } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+            return errno_failure(errno);
+        }
+        // Not a file of this folder's own: its name is taken for a new one.
+        if (::unlinkat(fd_, kept.c_str(), 0) != 0 && errno != ENOENT) return errno_failure(errno);
+    }
+    return errno_failure(EEXIST);
+}
+
+Result<std::optional<std::string>> Folder::read_small_file(std::string_view name, std::size_t max_size) const {
+    if (names_self(name) || !is_plain_name(name)) return std::nullopt;
+    Descriptor file(::openat(fd_, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) return std::nullopt;
+        return errno_failure(errno);
+    }
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0) return errno_failure(errno);
+    if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > max_size) return std::nullopt;
+    std::string content(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno_failure(errno);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    content.resize(filled);
+    return content;
+}
+
+Result<> Folder::make_durable(std::span<const std::string> relative) const {
+    // Grouped by folder, so that each is opened and flushed once; every folder on the way may be
+    // new, and its name in its parent must last as well.
+    std::map<std::vector<std::string>, std::vector<std::string>> files_by_folder;
+    for (const auto& path : relative) {
+        auto names = path_names(path);
+        if (!names || names->empty()) continue;
+        std::string file = std::move(names->back());
+        names->pop_back();
+        files_by_folder[*names].push_back(std::move(file));
+        while (!names->empty()) {
+            names->pop_back();
+            files_by_folder.try_emplace(*names);
+        }
+    }
+    for (const auto& [folder_names, files] : files_by_folder) {
+        auto walk = open_beneath(fd_, folder_names, false);
+        if (walk.link || walk.error == ENOENT || walk.error == ENOTDIR) continue;
+        if (walk.error) return errno_failure(walk.error);
+        for (const auto& name : files) {
+            // Never through a link, and a pipe put there would never answer a blocking open.
+            Descriptor file(::openat(walk.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() < 0) {
+                if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
+                return errno_failure(errno);
+            }
+            struct stat status{};
+            if (::fstat(file.get(), &status) != 0) return errno_failure(errno);
+            if (!S_ISREG(status.st_mode)) continue;
+            // Its write-back started when it was committed: this mostly waits for what is under way.
+            if (::fsync(file.get()) != 0) return errno_failure(errno);
+        }
+        // Some file systems cannot flush a folder (EINVAL) and keep its names another way.
+        if (::fsync(walk.folder.get()) != 0 && errno != EINVAL) return errno_failure(errno);
+    }
+    return {};
+}
+
 FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces)
     : folder_fd_(folder_fd),
       temporary_(std::move(temporary)),
@@ -266,13 +367,22 @@ Result<> FileReplacement::rename_into_place() {
     return {};
 }
 
+Result<> FileReplacement::keep() {
+    committed_ = true;
+    return content_.close();
+}
+
 Result<> FileReplacement::commit() {
+    // The disk starts on the content now, while later files are still being written, so that
+    // making them all durable at the end finds little left to wait for. Only a hint: a failure is
+    // seen by that later flush.
+    (void)::sync_file_range(content_.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (auto closed = content_.close(); !closed) return closed;
     return rename_into_place();
 }
 
 Result<> FileReplacement::commit_durably() {
-    if (::syncfs(content_.fd_) != 0) return errno_failure(errno);
+    if (::fsync(content_.fd_) != 0) return errno_failure(errno);
     if (auto closed = content_.close(); !closed) return closed;
     if (auto renamed = rename_into_place(); !renamed) return renamed;
     // The file is in place either way; a failing folder flush only leaves its lasting to the system.

@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,6 +292,120 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     return windows_failure(ERROR_FILE_EXISTS);
 }
 
+Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view temporary, std::string_view name,
+                                                             LinkAtName at_link) const {
+    if (names_self(name) || names_self(temporary)) return failure_of(folder_error());
+    if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
+    const HANDLE folder = handle_of(fd_);
+    bool exists = false;
+    auto old = open_beneath(folder, wide_text(name), FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
+    if (old.status >= 0) {
+        exists = true;
+        auto tag = tag_or_failure(old.handle.get());
+        if (!tag) return std::unexpected(tag.error());
+        if (tag->link && at_link == LinkAtName::skip) return std::nullopt;
+        if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
+    } else if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) {
+        return windows_failure(error);
+    }
+    old.handle = WindowsHandle();
+
+    const std::wstring kept = wide_text(temporary);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto opened = open_beneath(folder, kept, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                   FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE);
+        if (opened.status < 0) return windows_failure(error_of(opened.status));
+        auto tag = tag_or_failure(opened.handle.get());
+        if (!tag) return std::unexpected(tag.error());
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(opened.handle.get(), &information)) return windows_failure(::GetLastError());
+        // A second name would let the writes reach a file elsewhere.
+        if (!tag->link && information.nNumberOfLinks == 1) {
+            if (!::SetFilePointerEx(opened.handle.get(), LARGE_INTEGER{}, nullptr, FILE_END))
+                return windows_failure(::GetLastError());
+            HANDLE duplicate = INVALID_HANDLE_VALUE;
+            if (!::DuplicateHandle(::GetCurrentProcess(), folder, ::GetCurrentProcess(), &duplicate, 0, FALSE,
+                                   DUPLICATE_SAME_ACCESS))
+                return windows_failure(::GetLastError());
+            const int folder_descriptor = descriptor_of(WindowsHandle(duplicate));
+            if (folder_descriptor < 0) return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+            const int file_descriptor = descriptor_of(std::move(opened.handle));
+            if (file_descriptor < 0) {
+                ::_close(folder_descriptor);
+                return windows_failure(ERROR_TOO_MANY_OPEN_FILES);
+            }
+            return FileReplacement(folder_descriptor, std::string(temporary), std::string(name), file_descriptor,
+                                   exists);
+        }
+        // Not a file of this folder's own: its name is taken for a new one.
+        if (const DWORD error = mark_for_removal(opened.handle.get())) return windows_failure(error);
+    }
+    return windows_failure(ERROR_FILE_EXISTS);
+}
+
+Result<std::optional<std::string>> Folder::read_small_file(std::string_view name, std::size_t max_size) const {
+    if (names_self(name) || !is_plain_name(name)) return std::nullopt;
+    auto opened =
+        open_beneath(handle_of(fd_), wide_text(name), GENERIC_READ, share_all, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (opened.status < 0) {
+        const DWORD error = error_of(opened.status);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+            return std::nullopt;
+        return windows_failure(error);
+    }
+    auto tag = tag_or_failure(opened.handle.get());
+    if (!tag) return std::unexpected(tag.error());
+    if (tag->link) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(opened.handle.get(), &size)) return windows_failure(::GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_size) return std::nullopt;
+    std::string content(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        DWORD got = 0;
+        if (!::ReadFile(opened.handle.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled), &got,
+                        nullptr))
+            return windows_failure(::GetLastError());
+        if (got == 0) break;
+        filled += got;
+    }
+    content.resize(filled);
+    return content;
+}
+
+Result<> Folder::make_durable(std::span<const std::string> relative) const {
+    std::map<std::vector<std::wstring>, std::vector<std::wstring>> files_by_folder;
+    for (const auto& path : relative) {
+        auto names = path_names(path);
+        if (!names || names->empty()) continue;
+        std::wstring file = std::move(names->back());
+        names->pop_back();
+        files_by_folder[*names].push_back(std::move(file));
+    }
+    // Only the files are flushed: the file system logs its folders' names itself, and a folder
+    // handle cannot be flushed without administrator rights.
+    for (const auto& [folder_names, files] : files_by_folder) {
+        auto walk = walk_beneath(handle_of(fd_), folder_names, false);
+        if (walk.link || walk.error == ERROR_FILE_NOT_FOUND || walk.error == ERROR_PATH_NOT_FOUND) continue;
+        if (walk.error) return windows_failure(walk.error);
+        for (const auto& name : files) {
+            auto opened = open_beneath(walk.folder.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, share_all,
+                                       FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+            // A read-only file cannot be opened for the flush: it is left to the lazy writer.
+            if (opened.status < 0) {
+                const DWORD error = error_of(opened.status);
+                if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+                    continue;
+                return windows_failure(error);
+            }
+            auto tag = tag_of(opened.handle.get());
+            if (!tag || tag->link) continue;
+            if (!::FlushFileBuffers(opened.handle.get())) return windows_failure(::GetLastError());
+        }
+    }
+    return {};
+}
+
 FileReplacement::FileReplacement(int folder_fd, std::string temporary, std::string target, int file_fd, bool replaces)
     : folder_fd_(folder_fd),
       temporary_(std::move(temporary)),
@@ -336,11 +451,18 @@ Result<> FileReplacement::rename_into_place() {
     return content_.close();
 }
 
+Result<> FileReplacement::keep() {
+    committed_ = true;
+    return content_.close();
+}
+
+// The system's lazy writer starts on the content within a second by itself; it offers no call
+// that starts it sooner without waiting for it.
 Result<> FileReplacement::commit() { return rename_into_place(); }
 
 Result<> FileReplacement::commit_durably() {
-    // The system offers no flush of a whole volume to an ordinary user; the marker's own content
-    // and its new name are on the disk when this returns.
+    // The marker's own content and its new name are on the disk when this returns; the files it
+    // vouches for were flushed before (`Folder::make_durable`).
     if (!::FlushFileBuffers(handle_of(content_.fd_))) return windows_failure(::GetLastError());
     if (auto renamed = rename_into_place(); !renamed) return renamed;
     return {};

@@ -134,6 +134,58 @@ TEST_F(HttpClient, RedirectToHttpIsRefusedAsSuch) {
     EXPECT_EQ(streamed.error().text, "redirect to http refused");
 }
 
+// A download taken up again sends its own headers and reads the validators and the range of the
+// answer, through a redirect too.
+TEST_F(HttpClient, RequestHeadersGoOutAndTheValidatorsAndRangeComeBack) {
+    struct Case {
+        std::string name, path;
+        std::vector<std::string> sent;
+        long status;
+        std::string content_range, body;
+    } cases[] = {
+        {"no range", "/ranged", {}, 200, "", "0123456789"},
+        {"range of the same file", "/ranged", {"Range: bytes=4-", "If-Range: \"v1\""}, 206, "bytes 4-9/10", "456789"},
+        {"range by date",
+         "/ranged",
+         {"Range: bytes=7-", "If-Range: Tue, 01 Dec 2026 10:00:00 GMT"},
+         206,
+         "bytes 7-9/10",
+         "789"},
+        {"range of a file since changed", "/ranged", {"Range: bytes=4-", "If-Range: \"v0\""}, 200, "", "0123456789"},
+        {"range after a redirect",
+         "/moved-to-ranged",
+         {"Range: bytes=9-", "If-Range: \"v1\""},
+         206,
+         "bytes 9-9/10",
+         "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ResponseHead> head;
+        std::string body;
+        StreamHandlers handlers{.on_response = nullptr,
+                                .on_data = [&](std::span<const char> piece) -> Result<> {
+                                    body.append(piece.data(), piece.size());
+                                    return {};
+                                },
+                                .on_head =
+                                    [&](const ResponseHead& told) {
+                                        head = told;
+                                        return true;
+                                    }};
+        auto outcome = get_streaming(url(c.path), handlers, c.sent);
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->status, c.status);
+        EXPECT_EQ(head->length, c.body.size());
+        EXPECT_EQ(head->etag, "\"v1\"");
+        EXPECT_EQ(head->last_modified, "Tue, 01 Dec 2026 10:00:00 GMT");
+        EXPECT_EQ(head->content_range, c.content_range);
+        EXPECT_EQ(body, c.body);
+        EXPECT_FALSE(outcome->body_error);
+    }
+}
+
 TEST_F(HttpClient, OptionsAreInstalledOnceForTheWholeProcess) {
     ASSERT_TRUE(get(url("/a.json")));
     auto again = install_client_options({});

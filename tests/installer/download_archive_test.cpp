@@ -113,8 +113,10 @@ TEST_F(DownloadArchive, FailuresLeaveAnEarlierArchiveAsItWas) {
         EXPECT_EQ(capture.lines(), expected);
         EXPECT_EQ(read_bytes(archive()) == "old archive", c.archive_kept);
     }
-    // Only the loopback server was asked, and never for the http or relative addresses.
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/missing.zip", "/broken.zip"}));
+    // Only the loopback server was asked, and never for the http or relative addresses; the body
+    // that broke off was asked for again three times, from zero (the server did not name its file).
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing.zip", "/missing.zip", "/broken.zip", "/broken.zip",
+                                                           "/broken.zip", "/broken.zip"}));
 }
 
 // A link left at act.zip (by the user, a mod, an earlier archive) never carries the download to

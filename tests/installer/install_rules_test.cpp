@@ -5,6 +5,7 @@
 #include "installer/cleanup_list.hpp"
 #include "installer/containment_rule.hpp"
 #include "installer/download_progress.hpp"
+#include "installer/download_resume.hpp"
 #include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
@@ -308,6 +309,41 @@ TEST(InstallRules, ProgressLineFollowsTheTemplate) {
     EXPECT_EQ(binary_bytes(1536), "1.50 KiB");
     EXPECT_EQ(binary_bytes(1000000), "976.56 KiB");
     EXPECT_EQ(binary_bytes(5ull << 30), "5.00 GiB");
+}
+
+TEST(InstallRules, DownloadRangesAndValidatorsAreReadStrictly) {
+    struct RangeCase {
+        std::string text;
+        std::optional<ContentRange> range;
+    } ranges[] = {
+        {"bytes 400000-999999/1000000", ContentRange{400000, 999999, 1000000}},
+        {"bytes 0-0/1", ContentRange{0, 0, 1}},
+        {"bytes 5-9/*", std::nullopt},
+        {"bytes */100", std::nullopt},
+        {"bytes 9-5/100", std::nullopt},
+        {"bytes 5-100/100", std::nullopt},
+        {"items 0-1/2", std::nullopt},
+        {"bytes 1-2/3 ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : ranges) EXPECT_EQ(parse_content_range(c.text), c.range) << c.text;
+
+    struct ValidatorCase {
+        std::string etag, last_modified, validator;
+    } validators[] = {
+        {"\"v1\"", "Tue, 01 Dec 2026 10:00:00 GMT", "\"v1\""},
+        {"W/\"v1\"", "Tue, 01 Dec 2026 10:00:00 GMT", "Tue, 01 Dec 2026 10:00:00 GMT"},
+        {"W/\"v1\"", "", ""},
+        {"", "", ""},
+        {"\"v1\r\nX-Other: 1\"", "", ""},  // sent back, it would be a header of its own
+    };
+    for (const auto& c : validators)
+        EXPECT_EQ(range_validator({.etag = c.etag, .last_modified = c.last_modified}), c.validator) << c.etag;
+
+    const KeptDownload kept{"https://example.test/packs/primermod.zip", "\"v1\""};
+    EXPECT_EQ(parse_kept_download(kept_download_text(kept)), kept);
+    for (const char* text : {"", "\n", "https://a\n\n", "https://a\n\"v1\"", "https://a\n\"v1\"\nmore\n"})
+        EXPECT_EQ(parse_kept_download(text), std::nullopt) << text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/download_archive.hpp"
 #include "presence/presence_updates.hpp"
 #include "profile/current_profile.hpp"
 #include "runtime/console.hpp"
@@ -91,6 +92,8 @@ protected:
         fs::create_directories(app_data);
         setenv("APPDATA", app_data.c_str(), 1);
         trust_test_ca(download_stall_timeout);
+        // The cuts here are made on purpose: the retries need not wait as long as on a real network.
+        installer::set_download_retries({.retries = 3, .first_pause = std::chrono::milliseconds(10)});
         test::point_content_host(server.host());
         window = std::make_shared<RecordingWindow>();
         main_window().set(window);

@@ -6,8 +6,11 @@
 // in folder_containment_test.cpp covers both systems.
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -161,6 +164,78 @@ TEST_F(FolderAccess, ReplacementTakesThePlaceOfTheFileNeverWritingThroughIt) {
         EXPECT_EQ(over_folder.error().text, "Is a directory");
     }
     EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+}
+
+TEST_F(FolderAccess, MakingFilesDurablePassesOverWhatIsNoLongerAFileItWrote) {
+    // Between the install's writes and its flush, a name may have become a link, a pipe (whose
+    // blocking open would never return) or nothing; none of them is opened, none fails the flush.
+    write_all(inst() / "real" / "deep" / "mod.jar", "jar");
+    ASSERT_EQ(::mkfifo((inst() / "pipe").c_str(), 0600), 0);
+    const std::vector<std::string> written{
+        "file.txt",          "real/deep/mod.jar",      "real\\deep", "link.txt",
+        "linked/secret.txt", "real/linked/secret.txt", "pipe",       "missing.txt",
+        "gone/x.txt",        "../outside/secret.txt",  "",
+    };
+    auto durable = folder->make_durable(written);
+    ASSERT_TRUE(durable) << durable.error().text;
+    EXPECT_EQ(read_all(inst() / "file.txt"), "file");
+    EXPECT_EQ(read_all(inst() / "real" / "deep" / "mod.jar"), "jar");
+    EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+}
+
+// A download's part lives under a fixed name across runs: what is found there is continued only
+// when it is a plain file of this folder's own, and then from its end.
+TEST_F(FolderAccess, AKeptPartIsContinuedOnlyWhenItIsAFileOfItsOwn) {
+    write_all(sandbox / "outside" / "twin.bin", "twin");
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string continued_from;
+    } cases[] = {
+        {"nothing there", [] {}, ""},
+        {"a part", [&] { write_all(inst() / "part", "abc"); }, "abc"},
+        {"a link", [&] { fs::create_symlink("../outside/secret.txt", inst() / "part"); }, ""},
+        {"a hard link", [&] { fs::create_hard_link(sandbox / "outside" / "twin.bin", inst() / "part"); }, ""},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo((inst() / "part").c_str(), 0600), 0); }, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(inst() / "part");
+        fs::remove(inst() / "whole");
+        c.plant();
+        {
+            auto part = folder->continue_file("part", "whole");
+            ASSERT_TRUE(part && *part) << (part ? "skipped" : part.error().text);
+            EXPECT_EQ((*part)->content().size(), c.continued_from.size());
+            ASSERT_TRUE((*part)->content().write(std::string_view("de")));
+            ASSERT_TRUE((*part)->keep());
+        }
+        EXPECT_EQ(read_all(inst() / "part"), c.continued_from + "de") << "kept under its own name";
+        EXPECT_FALSE(fs::exists(inst() / "whole"));
+        auto again = folder->continue_file("part", "whole");
+        ASSERT_TRUE(again && *again);
+        ASSERT_TRUE((*again)->content().restart());
+        ASSERT_TRUE((*again)->content().write(std::string_view("new")));
+        ASSERT_TRUE((*again)->commit());
+        EXPECT_EQ(read_all(inst() / "whole"), "new");
+        EXPECT_FALSE(fs::exists(inst() / "part"));
+        EXPECT_EQ(read_all(sandbox / "outside" / "secret.txt"), "secret");
+        EXPECT_EQ(read_all(sandbox / "outside" / "twin.bin"), "twin");
+    }
+}
+
+TEST_F(FolderAccess, SmallFilesAreReadOnlyWhenTheyArePlainFilesWithinTheLimit) {
+    ASSERT_EQ(::mkfifo((inst() / "pipe").c_str(), 0600), 0);
+    // Each answers without failing; only a plain file within the limit gives content.
+    auto read = [&](const char* name, std::size_t limit) {
+        auto content = folder->read_small_file(name, limit);
+        EXPECT_TRUE(content) << name << ": " << content.error().text;
+        return content ? *content : std::optional<std::string>("failed");
+    };
+    EXPECT_EQ(read("file.txt", 4), std::optional<std::string>("file"));
+    for (const char* name : {"link.txt", "pipe", "real", "missing", "linked/secret.txt", ".."})
+        EXPECT_EQ(read(name, 100), std::nullopt) << name;
+    EXPECT_EQ(read("file.txt", 3), std::nullopt) << "over the limit";
 }
 
 TEST_F(FolderAccess, TypesAndRemovalSeeLinksAsThemselves) {

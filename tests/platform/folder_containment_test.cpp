@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,52 @@ TEST(FolderContainment, AReplacementTakesTheNameOnlyWhenCommitted) {
     ASSERT_FALSE(folder_there);
     auto missing = folder->remove_file("missing.txt");
     EXPECT_EQ(missing, std::errc::no_such_file_or_directory) << missing.message();
+}
+
+// A download's part under its private name, on both systems: kept, it stays there and a later run
+// continues it from its end; emptied, it starts again; committed, it takes the target's name. Small
+// files are read back only within their limit, and what an install wrote is flushed by name.
+TEST(FolderContainment, AKeptPartContinuesFromItsEndAndTakesTheNameWhenWhole) {
+    test::Sandbox sandbox;
+    const auto& inst = sandbox.path();
+    fs::create_directories(inst / utf8_path("mods ñ"));
+    auto folder = Folder::open(inst);
+    ASSERT_TRUE(folder) << folder.error().text;
+
+    for (const std::string piece : {"ab", "cd"}) {
+        auto part = folder->continue_file("part.zip", "act.zip");
+        ASSERT_TRUE(part && *part) << (part ? "skipped" : part.error().text);
+        ASSERT_TRUE((*part)->content().write(piece));
+        ASSERT_TRUE((*part)->keep());
+    }
+    EXPECT_EQ(test::read_bytes(inst / "part.zip"), "abcd");
+    EXPECT_EQ(test::names_under(inst), (std::set<std::string>{"mods ñ", "part.zip"}));
+
+    auto last = folder->continue_file("part.zip", "act.zip");
+    ASSERT_TRUE(last && *last);
+    EXPECT_EQ((*last)->content().size(), 4u);
+    ASSERT_TRUE((*last)->content().restart());
+    ASSERT_TRUE((*last)->content().write(std::string("whole")));
+    ASSERT_TRUE((*last)->commit());
+    last->reset();
+    EXPECT_EQ(test::read_bytes(inst / "act.zip"), "whole");
+    EXPECT_EQ(test::names_under(inst), (std::set<std::string>{"act.zip", "mods ñ"}));
+
+    auto small = folder->read_small_file("act.zip", 5);
+    ASSERT_TRUE(small) << small.error().text;
+    EXPECT_EQ(*small, std::optional<std::string>("whole"));
+    for (const auto& [name, limit] :
+         std::vector<std::pair<std::string, std::size_t>>{{"act.zip", 4}, {"missing.txt", 100}, {"mods ñ", 100}}) {
+        auto refused = folder->read_small_file(name, limit);
+        ASSERT_TRUE(refused) << name << ": " << refused.error().text;
+        EXPECT_EQ(*refused, std::nullopt) << name;
+    }
+
+    test::write_bytes(inst / utf8_path("mods ñ") / "a.jar", "jar");
+    const std::vector<std::string> written{"act.zip", "mods ñ/a.jar", "mods ñ\\a.jar", "missing/b.jar", "../x"};
+    auto durable = folder->make_durable(written);
+    ASSERT_TRUE(durable) << durable.error().text;
+    EXPECT_EQ(test::read_bytes(inst / utf8_path("mods ñ") / "a.jar"), "jar");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -52,10 +54,64 @@ std::string reason(int status) {
     switch (status) {
         case 200: return "OK";
         case 204: return "No Content";
+        case 206: return "Partial Content";
+        case 412: return "Precondition Failed";
+        case 416: return "Range Not Satisfiable";
         case 404: return "Not Found";
         case 500: return "Internal Server Error";
         default: return "Status";
     }
+}
+
+// The request's header lines after its request line.
+std::vector<std::string> header_lines(const std::string& request) {
+    std::vector<std::string> lines;
+    std::size_t at = request.find("\r\n");
+    while (at != std::string::npos) {
+        const std::size_t end = request.find("\r\n", at + 2);
+        if (end == std::string::npos || end == at + 2) break;
+        lines.push_back(request.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
+// The value of header `name` (matched without case), if the request has it.
+std::optional<std::string> header_value(const std::vector<std::string>& lines, std::string name) {
+    for (const auto& line : lines) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon != name.size()) continue;
+        if (!std::equal(name.begin(), name.end(), line.begin(),
+                        [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            continue;
+        auto value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        return value;
+    }
+    return std::nullopt;
+}
+
+// A ranged route's answer to the request: the part of the body it asks for, or the whole.
+void apply_range(Route& answer, const std::vector<std::string>& lines) {
+    const auto range = header_value(lines, "Range");
+    if (!range || !range->starts_with("bytes=") || !range->ends_with("-")) return;
+    if (const auto condition = header_value(lines, "If-Range")) {
+        const auto etag = header_value(answer.headers, "ETag");
+        const auto modified = header_value(answer.headers, "Last-Modified");
+        if (condition != etag && condition != modified) return;
+    }
+    const std::size_t start = std::stoull(range->substr(6));
+    const std::string total = std::to_string(answer.body.size());
+    if (start >= answer.body.size()) {
+        answer.status = 416;
+        answer.headers.push_back("Content-Range: bytes */" + total);
+        answer.body.clear();
+        return;
+    }
+    answer.status = 206;
+    answer.headers.push_back("Content-Range: bytes " + std::to_string(start) + "-" +
+                             std::to_string(answer.body.size() - 1) + "/" + total);
+    answer.body.erase(0, start);
 }
 
 TestCertificates files_in(const std::filesystem::path& dir) {
@@ -103,6 +159,7 @@ struct HttpsServer::State {
     std::map<std::string, Route> routes_;
     std::map<std::string, Generated> generated_;
     std::vector<std::string> requests_;
+    std::vector<std::vector<std::string>> request_headers_;
     std::vector<std::thread> connections_;
 };
 
@@ -192,6 +249,11 @@ std::vector<std::string> HttpsServer::requests() const {
     return state_->requests_;
 }
 
+std::vector<std::vector<std::string>> HttpsServer::request_headers() const {
+    std::lock_guard lock(state_->mutex_);
+    return state_->request_headers_;
+}
+
 void HttpsServer::State::accept_loop() {
     while (!stopping_) {
         pollfd p{listen_fd_, POLLIN, 0};
@@ -225,7 +287,12 @@ void HttpsServer::State::serve(int fd) {
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(target);
-            if (auto it = routes_.find(path); it != routes_.end()) answer = it->second;
+            request_headers_.push_back(header_lines(request));
+            if (auto it = routes_.find(path); it != routes_.end()) {
+                answer = it->second;
+                // Each answer takes its own cut.
+                if (!it->second.cuts.empty()) it->second.cuts.erase(it->second.cuts.begin());
+            }
             if (auto it = generated_.find(path); it != generated_.end()) generated = it->second;
         }
         if (generated) {
@@ -245,6 +312,9 @@ void HttpsServer::State::serve(int fd) {
         } else {
             if (!answer) answer = Route{.status = 404, .body = "not found", .content_type = "text/plain"};
             if (answer->before_answer) answer->before_answer();
+            if (answer->ranges) apply_range(*answer, header_lines(request));
+            std::optional<std::size_t> cut;
+            if (!answer->cuts.empty()) cut = std::min(answer->cuts.front(), answer->body.size());
             std::string head = "HTTP/1.1 " + std::to_string(answer->status) + " " + reason(answer->status) + "\r\n";
             if (!answer->content_type.empty()) head += "Content-Type: " + answer->content_type + "\r\n";
             head += "Connection: close\r\n";
@@ -271,6 +341,12 @@ void HttpsServer::State::serve(int fd) {
                         sending = write_all(ssl, answer->body.data() + at, 1);
                         std::this_thread::sleep_for(answer->pace);
                     }
+                } else if (cut) {
+                    // Closed without a word after the cut, as a dropped connection ends.
+                    write_all(ssl, head + answer->body.substr(0, *cut));
+                    SSL_free(ssl);
+                    close(fd);
+                    return;
                 } else {
                     write_all(ssl, head + answer->body);
                 }

@@ -171,4 +171,8 @@ std::vector<std::string> HttpsServer::requests() const {
     return state_->control.ask({"requests", state_->id});
 }
 
+std::vector<std::vector<std::string>> HttpsServer::request_headers() const {
+    throw std::logic_error("request headers are kept by the POSIX server only");
+}
+
 }  // namespace quorvel::test

@@ -24,6 +24,11 @@ void serve_client_test_routes(HttpsServer& server) {
     server.route("/moved-relative", {.status = 302, .body = "", .headers = {"Location: a.json"}});
     server.route("/moved-absolute",
                  {.status = 301, .body = "", .headers = {"Location: https://localhost:" + port + "/moved-relative"}});
+    server.route("/ranged", {.body = "0123456789",
+                             .content_type = "application/zip",
+                             .headers = {"ETag: \"v1\"", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT"},
+                             .ranges = true});
+    server.route("/moved-to-ranged", {.status = 302, .body = "", .headers = {"Location: ranged"}});
     server.route("/moved-to-http", {.status = 301, .headers = {"Location: http://localhost:" + port + "/a.json"}});
 }
 
