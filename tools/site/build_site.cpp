@@ -1,9 +1,12 @@
 #include "build_site.hpp"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include "plain_tree.hpp"
 #include "site_definition.hpp"
 #include "site_plan.hpp"
+#include "site_warnings.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -40,27 +44,107 @@ Result<> write_file(const fs::path& path, const std::string& bytes) {
     return {};
 }
 
-// An earlier build is recognised by its profiles folder; anything else with content is refused,
-// so a mistyped OUT never loses someone's files.
-Result<> prepare_out(const fs::path& out) {
+// What an earlier build wrote; the next build removes exactly these. Not uploaded.
+constexpr const char* build_record = build_record_name;
+// Whoever writes (a build, a release signed into it) gets a clear path: one file per name.
+constexpr std::array<const char*, 3> version_files{"primermod.zip", "actualizarmodpack.zip", "files.txt"};
+
+// Each folder along `path` ("a/b/c" gives "a", "a/b").
+std::vector<std::string> folders_along(const std::string& path) {
+    std::vector<std::string> folders;
+    for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        folders.push_back(path.substr(0, slash));
+    return folders;
+}
+
+// Why a file at `path` cannot stand beside the files in `files` (whose folders are `folders`):
+// the same name, a folder of theirs, or under one of them.
+std::optional<std::string> path_clash(const std::string& path, const std::set<std::string>& files,
+                                      const std::set<std::string>& folders) {
+    if (files.contains(path)) return "the build writes a file of the same path";
+    if (folders.contains(path)) return "the build writes the folder " + path + "/ (" + path + "/…)";
+    for (const auto& folder : folders_along(path))
+        if (files.contains(folder)) return "the build writes the file " + folder + ", where this needs a folder";
+    return std::nullopt;
+}
+
+std::set<std::string> folders_of(const std::set<std::string>& files) {
+    std::set<std::string> folders;
+    for (const auto& path : files)
+        for (auto& folder : folders_along(path)) folders.insert(std::move(folder));
+    return folders;
+}
+
+// An earlier build is recognised by its record (or, before there was one, its profiles folder);
+// anything else with content is refused, so a mistyped OUT never loses someone's files. Only what
+// the earlier build wrote is removed: anything else (a launcher release put there by hand) is kept
+// and named, and refused when the build would write over it.
+Result<std::vector<std::string>> prepare_out(const fs::path& out, const std::set<std::string>& will_write) {
     std::error_code error;
-    if (!fs::exists(out, error)) return {};
+    if (!fs::exists(out, error)) return std::vector<std::string>{};
     if (!fs::is_directory(out, error)) return fail(out.string() + " exists and is not a folder");
-    if (fs::is_empty(out, error)) return {};
-    if (!fs::is_directory(out / "launchs", error))
+    if (fs::is_empty(out, error)) return std::vector<std::string>{};
+    const bool recorded = fs::is_regular_file(out / build_record, error);
+    if (!recorded && !fs::is_directory(out / "launchs", error))
         return fail(out.string() +
                     " is not empty and is not an earlier build (it has no launchs folder); "
                     "give an empty or new folder");
-    for (const auto& entry : fs::directory_iterator(out, error)) fs::remove_all(entry.path(), error);
-    if (error) return fail("cannot empty " + out.string() + ": " + error.message());
-    return {};
+    std::set<std::string> written_before;
+    if (recorded) {
+        std::ifstream in(out / build_record, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) written_before.insert(line);
+    }
+    auto wrote = [&](const std::string& path) {
+        if (recorded) return written_before.contains(path);
+        const std::string name = fs::path(path).filename().string();
+        return path.starts_with("launchs/") ||
+               std::find(version_files.begin(), version_files.end(), name) != version_files.end();
+    };
+
+    std::vector<std::string> kept, clashes;
+    std::vector<fs::path> removed;
+    const std::set<std::string> will_write_folders = folders_of(will_write);
+    for (auto it = fs::recursive_directory_iterator(out, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) continue;
+        const std::string path = it->path().lexically_relative(out).generic_string();
+        if (path == build_record) continue;
+        if (wrote(path)) {
+            removed.push_back(it->path());
+        } else if (auto clash = path_clash(path, will_write, will_write_folders)) {
+            clashes.push_back(path + ": " + *clash);
+        } else {
+            kept.push_back(path);
+        }
+    }
+    if (error) return fail("cannot read " + out.string() + ": " + error.message());
+    if (!clashes.empty()) {
+        std::string text = "files in " + out.string() +
+                           " that the build did not write stand where it writes (move them, or put them in the "
+                           "site's static folder so every build carries them):";
+        for (const auto& clash : clashes) text += "\n  " + clash;
+        return fail(text);
+    }
+    for (const auto& path : removed) fs::remove(path, error);
+    fs::remove(out / build_record, error);
+    // Folders emptied by the removal go too, deepest first.
+    std::vector<fs::path> folders;
+    for (auto it = fs::recursive_directory_iterator(out, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        if (fs::is_empty(*folder, error)) fs::remove(*folder, error);
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 std::string profile_text(const InstanceSource& instance, const KeySource& key, const std::string& web) {
+    // A key pinned to an older version gets a folder of its own unless it shares the instance's.
     nlohmann::ordered_json document = {
         {"launcher",
          {{"color", instance.color},
-          {"instance", instance.instance},
+          {"instance", instance_folder(instance, key)},
           {"presence", instance.presence},
           {"background", instance.background}}},
         {"modpack",
@@ -131,11 +215,9 @@ Result<StaticFiles> list_static(const fs::path& folder, const fs::path& site_fol
     return files;
 }
 
-Result<> copy_static(const StaticFiles& files, const fs::path& out, const std::set<std::string>& generated) {
+Result<> copy_static(const StaticFiles& files, const fs::path& out) {
     std::error_code error;
     for (const auto& [relative, source] : files) {
-        if (generated.contains(relative))
-            return fail("the static file " + relative + " has the same path as a file the build writes");
         fs::create_directories((out / relative).parent_path(), error);
         if (!error) fs::copy_file(source, out / relative, fs::copy_options::overwrite_existing, error);
         if (error) return fail("cannot copy the static file " + source.string() + ": " + error.message());
@@ -143,9 +225,33 @@ Result<> copy_static(const StaticFiles& files, const fs::path& out, const std::s
     return {};
 }
 
+// Every path the build generates (profiles and version files), to check the static folder and
+// an earlier OUT against before anything is written.
+std::set<std::string> generated_paths(const std::vector<InstancePlan>& plans) {
+    std::set<std::string> paths;
+    for (const auto& plan : plans) {
+        for (const auto& version : plan.versions)
+            for (const char* name : version_files)
+                paths.insert(version.served.folder.empty() ? name : version.served.folder + "/" + name);
+        for (const auto& key : plan.source->keys) paths.insert("launchs/" + key.key + ".json");
+    }
+    return paths;
+}
+
+Result<> check_static_clashes(const StaticFiles& files, const std::set<std::string>& generated) {
+    const std::set<std::string> folders = folders_of(generated);
+    std::vector<std::string> clashes;
+    for (const auto& [relative, source] : files)
+        if (auto clash = path_clash(relative, generated, folders)) clashes.push_back(relative + ": " + *clash);
+    if (clashes.empty()) return {};
+    std::string text = "static files stand where the build writes:";
+    for (const auto& clash : clashes) text += "\n  " + clash;
+    return fail(text);
+}
+
 }  // namespace
 
-Result<> build_site(const BuildOptions& options) {
+Result<BuildReport> build_site(const BuildOptions& options) {
     auto site = read_site(options.site, options.content_host);
     if (!site) return std::unexpected(site.error());
     auto plans = plan_site(*site);
@@ -156,7 +262,15 @@ Result<> build_site(const BuildOptions& options) {
         if (!listed) return std::unexpected(listed.error());
         static_files = std::move(*listed);
     }
-    if (auto prepared = prepare_out(options.out); !prepared) return prepared;
+    const std::set<std::string> generated = generated_paths(*plans);
+    if (auto checked = check_static_clashes(static_files, generated); !checked) return std::unexpected(checked.error());
+    std::set<std::string> will_write = generated;
+    for (const auto& [relative, source] : static_files) will_write.insert(relative);
+    BuildReport report;
+    report.warnings = site_warnings(*plans);
+    auto kept = prepare_out(options.out, will_write);
+    if (!kept) return std::unexpected(kept.error());
+    report.kept = std::move(*kept);
 
     std::uint64_t total = 0;
     for (const auto& plan : *plans)
@@ -165,7 +279,6 @@ Result<> build_site(const BuildOptions& options) {
             for (const auto& name : version.update_files) total += version.tree.files.at(name).size;
         }
     std::uint64_t done = 0;
-    std::set<std::string> generated;
     std::vector<std::string> written;
     {
         installer::ProgressBar bar(total);
@@ -176,38 +289,43 @@ Result<> build_site(const BuildOptions& options) {
                 std::vector<std::string> all;
                 all.reserve(version.tree.files.size());
                 for (const auto& [name, file] : version.tree.files) all.push_back(name);
-                if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w) return w;
+                if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w)
+                    return std::unexpected(w.error());
                 if (auto w =
                         archives.write(options.out / (folder + "actualizarmodpack.zip"), version, version.update_files);
                     !w)
-                    return w;
+                    return std::unexpected(w.error());
                 if (auto w = write_file(options.out / (folder + "files.txt"), cleanup_list_text(version.removed)); !w)
-                    return w;
-                for (const char* name : {"primermod.zip", "actualizarmodpack.zip", "files.txt"}) {
-                    generated.insert(folder + name);
-                    written.push_back(folder + name);
-                }
+                    return std::unexpected(w.error());
+                for (const char* name : version_files) written.push_back(folder + name);
             }
             for (const auto& key : plan.source->keys) {
                 const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
                                                     [&](const VersionPlan& v) { return v.version == key.version; });
                 const std::string name = "launchs/" + key.key + ".json";
-                if (auto w = write_file(options.out / name, profile_text(*plan.source, key, version.web)); !w) return w;
-                generated.insert(name);
+                if (auto w = write_file(options.out / name, profile_text(*plan.source, key, version.web)); !w)
+                    return std::unexpected(w.error());
                 written.push_back(name);
             }
         }
         bar.finish();
     }
-    if (auto copied = copy_static(static_files, options.out, generated); !copied) return copied;
+    if (auto copied = copy_static(static_files, options.out); !copied) return std::unexpected(copied.error());
+    std::string record;
+    for (const auto& path : will_write) record += path + "\n";
+    if (auto w = write_file(options.out / build_record, record); !w) return std::unexpected(w.error());
 
     for (const auto& name : written) std::cout << "wrote " << (options.out / name).string() << "\n";
+    for (const auto& name : report.kept)
+        std::cout << "kept " << (options.out / name).string()
+                  << " (not written by the build; put it in the static folder so every build carries it)\n";
     for (const auto& plan : *plans)
         for (const auto& version : plan.versions)
             if (version.served.host != site->content_host)
                 std::cout << "note: upload " << (options.out / version.served.folder).string() << " to "
                           << version.served.host << "\n";
-    return {};
+    for (const auto& warning : report.warnings) std::cerr << "warning: " << warning << "\n";
+    return report;
 }
 
 }  // namespace quorvel::site

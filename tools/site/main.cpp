@@ -38,7 +38,8 @@ Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
     return {};
 }
 
-int report(const Result<>& result) {
+template <class T>
+int report(const Result<T>& result) {
     if (result) return 0;
     std::cerr << "quorvel-site: " << result.error().text << "\n";
     return 1;
