@@ -73,14 +73,18 @@ int run(int argc, char** argv) {
     for (std::string_view key : site::update_platforms) platform_keys += " " + std::string(key);
     auto* sign_command = app.add_subcommand("sign-update", "Sign a launcher package and write its update.json entry");
     sign_command->add_option("PACKAGE", sign.package, "the package file")->required()->check(CLI::ExistingFile);
-    sign_command->add_option("--version", sign.version, "its semantic version")->required();
+    sign_command->add_option("--version", sign.version,
+                             "its semantic version (default: the version a .deb or Windows package records; "
+                             "refused when it differs)");
     sign_command->add_option("--notes", sign.notes, "release notes shown to players")->required();
     sign_command->add_option("--url", sign.url, "https address the package is downloaded from");
     sign_command->add_option("--content-host", sign.content_host, "serve it at https://HOST/launcher/<file name>");
     sign_command->add_option("--platform", sign.platform,
                              "the manifest key the package is offered under (default linux-x86_64):" + platform_keys);
     sign_command->add_option("--secret-key", sign.secret_key, "the secret key");
-    sign_command->add_option("--manifest", sign.manifest, "the manifest to write or extend");
+    sign_command->add_option("--out", sign.out,
+                             "folder for update.json, the package and its signature (default static/launcher, "
+                             "so the next build carries them)");
     sign_command->add_option("--pub-date", sign.pub_date, "publication time, RFC 3339 (now when not given)");
 
     fs::path serve_out, ca_folder;
