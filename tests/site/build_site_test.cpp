@@ -1,6 +1,7 @@
 #include <clocale>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "build_site.hpp"
 #include "installer/zip_reader.hpp"
@@ -382,6 +383,33 @@ TEST_F(BuildSite, ARebuildRemovesOnlyWhatTheEarlierBuildWroteAndKeepsTheRest) {
         << refused.error().text;
     EXPECT_EQ(read_bytes(out / "launchs" / "key-1.1.json"), "hand-made");
     EXPECT_TRUE(fs::exists(out / "launcher" / "update.json"));
+}
+
+// A big file takes seconds to compress: the build names it first, and every file as it lands,
+// whether or not its output is a terminal.
+TEST_F(BuildSite, NamesABigFileBeforeCompressingItAndEachFileAsItIsWritten) {
+    site.add_version("1.0", {{"minecraft/mods/big.jar", std::string(8 << 20, 'b')}, {"minecraft/a.txt", "a"}});
+    site.write();
+    std::ostringstream printed;
+    auto* previous = std::cout.rdbuf(printed.rdbuf());
+    auto built = build(zip::Method::stored);
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(built) << built.error().text;
+    const std::string base = (out / "packs" / "Pack" / "1.0").string() + "/";
+    EXPECT_EQ(printed.str(),
+              "compressing minecraft/mods/big.jar (8.00 MiB) into packs/Pack/1.0/primermod.zip\n"
+              "wrote " +
+                  base +
+                  "primermod.zip\n"
+                  "compressing minecraft/mods/big.jar (8.00 MiB) into packs/Pack/1.0/actualizarmodpack.zip\n"
+                  "wrote " +
+                  base +
+                  "actualizarmodpack.zip\n"
+                  "wrote " +
+                  base +
+                  "files.txt\n"
+                  "wrote " +
+                  (out / "launchs" / "key-1.0.json").string() + "\n");
 }
 
 TEST_F(BuildSite, NeverEmptiesAFolderThatIsNotAnEarlierBuild) {

@@ -12,9 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "installer/progress_bar.hpp"
-#include "plain_tree.hpp"
-#include "site_definition.hpp"
-#include "site_plan.hpp"
+#include "site_contents.hpp"
 #include "site_warnings.hpp"
 
 namespace quorvel::site {
@@ -46,35 +44,6 @@ Result<> write_file(const fs::path& path, const std::string& bytes) {
 
 // What an earlier build wrote; the next build removes exactly these. Not uploaded.
 constexpr const char* build_record = build_record_name;
-// Whoever writes (a build, a release signed into it) gets a clear path: one file per name.
-constexpr std::array<const char*, 3> version_files{"primermod.zip", "actualizarmodpack.zip", "files.txt"};
-
-// Each folder along `path` ("a/b/c" gives "a", "a/b").
-std::vector<std::string> folders_along(const std::string& path) {
-    std::vector<std::string> folders;
-    for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-        folders.push_back(path.substr(0, slash));
-    return folders;
-}
-
-// Why a file at `path` cannot stand beside the files in `files` (whose folders are `folders`):
-// the same name, a folder of theirs, or under one of them.
-std::optional<std::string> path_clash(const std::string& path, const std::set<std::string>& files,
-                                      const std::set<std::string>& folders) {
-    if (files.contains(path)) return "the build writes a file of the same path";
-    if (folders.contains(path)) return "the build writes the folder " + path + "/ (" + path + "/…)";
-    for (const auto& folder : folders_along(path))
-        if (files.contains(folder)) return "the build writes the file " + folder + ", where this needs a folder";
-    return std::nullopt;
-}
-
-std::set<std::string> folders_of(const std::set<std::string>& files) {
-    std::set<std::string> folders;
-    for (const auto& path : files)
-        for (auto& folder : folders_along(path)) folders.insert(std::move(folder));
-    return folders;
-}
-
 // An earlier build is recognised by its record (or, before there was one, its profiles folder);
 // anything else with content is refused, so a mistyped OUT never loses someone's files. Only what
 // the earlier build wrote is removed: anything else (a launcher release put there by hand) is kept
@@ -157,14 +126,17 @@ std::string profile_text(const InstanceSource& instance, const KeySource& key, c
     return document.dump(2) + "\n";
 }
 
+// A file this big takes seconds to compress; the build says which one it is working on.
+constexpr std::uint64_t big_file_bytes = 8 << 20;
+
 class ArchiveWriter {
 public:
-    ArchiveWriter(zip::Method method, installer::ProgressBar& bar, std::uint64_t& done)
-        : method_(method), bar_(bar), done_(done) {}
+    ArchiveWriter(zip::Method method, const fs::path& out) : method_(method), out_(out) {}
 
     /// Folder entries first in name order, each before what it holds; the files in name order;
     /// the version marker last of all, so it only lands once everything else is in place.
-    Result<> write(const fs::path& path, const VersionPlan& plan, const std::vector<std::string>& files) {
+    Result<> write(const std::string& archive, const VersionPlan& plan, const std::vector<std::string>& files) {
+        const fs::path path = out_ / archive;
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
         auto writer = zip::Writer::create(path);
@@ -175,6 +147,10 @@ public:
         for (const auto& [name, file] : entries) {
             zip::Entry entry{.name = name, .data = {}, .method = zip::Method::stored, .unix_mode = folder_mode};
             if (file) {
+                if (file->size >= big_file_bytes)
+                    std::cout << "compressing " << name << " (" << installer::binary_bytes(file->size) << ") into "
+                              << archive << "\n"
+                              << std::flush;
                 auto bytes = read_file(file->source);
                 if (!bytes) return std::unexpected(bytes.error());
                 entry.data = std::move(*bytes);
@@ -182,38 +158,18 @@ public:
                 entry.unix_mode = file->executable ? executable_mode : file_mode;
             }
             if (auto added = writer->add(entry); !added) return added;
-            if (file) bar_.set_position(done_ += file->size);
         }
         zip::Entry marker{.name = marker_path, .data = plan.version, .method = method_, .unix_mode = file_mode};
         if (auto added = writer->add(marker); !added) return added;
-        return writer->finish();
+        if (auto finished = writer->finish(); !finished) return finished;
+        std::cout << "wrote " << path.string() << "\n" << std::flush;
+        return {};
     }
 
 private:
     zip::Method method_;
-    installer::ProgressBar& bar_;
-    std::uint64_t& done_;
+    fs::path out_;
 };
-
-// The static folder's regular files by their path under it, read before anything is written so a
-// refusal leaves OUT as it was.
-using StaticFiles = std::map<std::string, fs::path>;
-
-Result<StaticFiles> list_static(const fs::path& folder, const fs::path& site_folder) {
-    StaticFiles files;
-    std::vector<std::string> problems;
-    auto walked = walk_plain_tree(folder, site_folder, problems, [&](const PlainEntry& e) {
-        if (fs::is_regular_file(e.status)) files[e.relative] = e.entry.path();
-        return true;
-    });
-    if (!walked) return std::unexpected(walked.error());
-    if (!problems.empty()) {
-        std::string text = "the static folder " + folder.string() + " cannot be served as it is:";
-        for (const auto& problem : problems) text += "\n  " + problem;
-        return fail(text);
-    }
-    return files;
-}
 
 Result<> copy_static(const StaticFiles& files, const fs::path& out) {
     std::error_code error;
@@ -225,45 +181,15 @@ Result<> copy_static(const StaticFiles& files, const fs::path& out) {
     return {};
 }
 
-// Every path the build generates (profiles and version files), to check the static folder and
-// an earlier OUT against before anything is written.
-std::set<std::string> generated_paths(const std::vector<InstancePlan>& plans) {
-    std::set<std::string> paths;
-    for (const auto& plan : plans) {
-        for (const auto& version : plan.versions)
-            for (const char* name : version_files)
-                paths.insert(version.served.folder.empty() ? name : version.served.folder + "/" + name);
-        for (const auto& key : plan.source->keys) paths.insert("launchs/" + key.key + ".json");
-    }
-    return paths;
-}
-
-Result<> check_static_clashes(const StaticFiles& files, const std::set<std::string>& generated) {
-    const std::set<std::string> folders = folders_of(generated);
-    std::vector<std::string> clashes;
-    for (const auto& [relative, source] : files)
-        if (auto clash = path_clash(relative, generated, folders)) clashes.push_back(relative + ": " + *clash);
-    if (clashes.empty()) return {};
-    std::string text = "static files stand where the build writes:";
-    for (const auto& clash : clashes) text += "\n  " + clash;
-    return fail(text);
-}
-
 }  // namespace
 
 Result<BuildReport> build_site(const BuildOptions& options) {
-    auto site = read_site(options.site, options.content_host);
-    if (!site) return std::unexpected(site.error());
-    auto plans = plan_site(*site);
-    if (!plans) return std::unexpected(plans.error());
-    StaticFiles static_files;
-    if (site->static_folder) {
-        auto listed = list_static(*site->static_folder, site->folder);
-        if (!listed) return std::unexpected(listed.error());
-        static_files = std::move(*listed);
-    }
-    const std::set<std::string> generated = generated_paths(*plans);
-    if (auto checked = check_static_clashes(static_files, generated); !checked) return std::unexpected(checked.error());
+    auto contents = read_site_contents(options.site, options.content_host);
+    if (!contents) return std::unexpected(contents.error());
+    const SiteDefinition* site = &contents->site;
+    const std::vector<InstancePlan>* plans = &contents->plans;
+    const StaticFiles& static_files = contents->static_files;
+    const std::set<std::string>& generated = contents->generated;
     std::set<std::string> will_write = generated;
     for (const auto& [relative, source] : static_files) will_write.insert(relative);
     BuildReport report;
@@ -272,50 +198,38 @@ Result<BuildReport> build_site(const BuildOptions& options) {
     if (!kept) return std::unexpected(kept.error());
     report.kept = std::move(*kept);
 
-    std::uint64_t total = 0;
-    for (const auto& plan : *plans)
+    // Each file is named as it is written, and a big one before it is compressed: a site with
+    // large mods takes a while, and every line shows where it is.
+    ArchiveWriter archives(options.method, options.out);
+    auto write_text = [&](const std::string& name, const std::string& text) -> Result<> {
+        if (auto w = write_file(options.out / name, text); !w) return w;
+        std::cout << "wrote " << (options.out / name).string() << "\n" << std::flush;
+        return {};
+    };
+    for (const auto& plan : *plans) {
         for (const auto& version : plan.versions) {
-            for (const auto& [name, file] : version.tree.files) total += file.size;
-            for (const auto& name : version.update_files) total += version.tree.files.at(name).size;
+            const std::string folder = version.served.folder.empty() ? "" : version.served.folder + "/";
+            std::vector<std::string> all;
+            all.reserve(version.tree.files.size());
+            for (const auto& [name, file] : version.tree.files) all.push_back(name);
+            if (auto w = archives.write(folder + "primermod.zip", version, all); !w) return std::unexpected(w.error());
+            if (auto w = archives.write(folder + "actualizarmodpack.zip", version, version.update_files); !w)
+                return std::unexpected(w.error());
+            if (auto w = write_text(folder + "files.txt", cleanup_list_text(version.removed)); !w)
+                return std::unexpected(w.error());
         }
-    std::uint64_t done = 0;
-    std::vector<std::string> written;
-    {
-        installer::ProgressBar bar(total);
-        ArchiveWriter archives(options.method, bar, done);
-        for (const auto& plan : *plans) {
-            for (const auto& version : plan.versions) {
-                const std::string folder = version.served.folder.empty() ? "" : version.served.folder + "/";
-                std::vector<std::string> all;
-                all.reserve(version.tree.files.size());
-                for (const auto& [name, file] : version.tree.files) all.push_back(name);
-                if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w)
-                    return std::unexpected(w.error());
-                if (auto w =
-                        archives.write(options.out / (folder + "actualizarmodpack.zip"), version, version.update_files);
-                    !w)
-                    return std::unexpected(w.error());
-                if (auto w = write_file(options.out / (folder + "files.txt"), cleanup_list_text(version.removed)); !w)
-                    return std::unexpected(w.error());
-                for (const char* name : version_files) written.push_back(folder + name);
-            }
-            for (const auto& key : plan.source->keys) {
-                const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
-                                                    [&](const VersionPlan& v) { return v.version == key.version; });
-                const std::string name = "launchs/" + key.key + ".json";
-                if (auto w = write_file(options.out / name, profile_text(*plan.source, key, version.web)); !w)
-                    return std::unexpected(w.error());
-                written.push_back(name);
-            }
+        for (const auto& key : plan.source->keys) {
+            const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
+                                                [&](const VersionPlan& v) { return v.version == key.version; });
+            if (auto w = write_text("launchs/" + key.key + ".json", profile_text(*plan.source, key, version.web)); !w)
+                return std::unexpected(w.error());
         }
-        bar.finish();
     }
     if (auto copied = copy_static(static_files, options.out); !copied) return std::unexpected(copied.error());
     std::string record;
     for (const auto& path : will_write) record += path + "\n";
     if (auto w = write_file(options.out / build_record, record); !w) return std::unexpected(w.error());
 
-    for (const auto& name : written) std::cout << "wrote " << (options.out / name).string() << "\n";
     for (const auto& name : report.kept)
         std::cout << "kept " << (options.out / name).string()
                   << " (not written by the build; put it in the static folder so every build carries it)\n";

@@ -30,7 +30,8 @@ inline constexpr const char* build_record_name = ".quorvel-site-build";
 /// static folder as it is, and the record of what it wrote. OUT must be absent, empty, or an
 /// earlier build, of which only what that build wrote is removed: anything else stays, and is
 /// named (refused when the build would write over it). The same input gives byte-identical
-/// output. Prints one line per file written, then the kept files and the warnings.
+/// output. Prints each file as it is written (a big one also before it is compressed), then the
+/// kept files and the warnings.
 Result<BuildReport> build_site(const BuildOptions& options);
 
 }  // namespace quorvel::site

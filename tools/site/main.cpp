@@ -7,6 +7,7 @@
 #include <map>
 
 #include "build_site.hpp"
+#include "check_site.hpp"
 #include "keygen.hpp"
 #include "serve_site.hpp"
 #include "sign_update.hpp"
@@ -60,6 +61,15 @@ int run(int argc, char** argv) {
     build_command->add_option("--compression", compression, "archive entries' compression")
         ->check(CLI::IsMember({"deflate", "store", "bzip2", "zstd"}));
 
+    fs::path check_folder;
+    std::string check_host;
+    auto* check_command = app.add_subcommand(
+        "check", "Report what a build of SITE would serve (keys, instance folders, updates) and its warnings");
+    check_command->add_option("SITE", check_folder, "folder holding site.json")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    check_command->add_option("--content-host", check_host, "use this host instead of site.json's");
+
     fs::path secret_file = "quorvel-site.key", public_file = "quorvel-site.pub";
     bool force = false;
     auto* keygen_command =
@@ -104,6 +114,11 @@ int run(int argc, char** argv) {
                                                                 {"zstd", zip::Method::zstd}};
         build.method = methods.at(compression);
         return report(site::build_site(build));
+    }
+    if (*check_command) {
+        auto checked = site::check_site(check_folder, check_host);
+        if (checked) std::cout << site::check_text(*checked);
+        return report(checked);
     }
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(site::sign_update(sign));
