@@ -9,6 +9,7 @@
 #include "build_site.hpp"
 #include "check_site.hpp"
 #include "keygen.hpp"
+#include "publish.hpp"
 #include "serve_site.hpp"
 #include "sign_update.hpp"
 
@@ -70,6 +71,14 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     check_command->add_option("--content-host", check_host, "use this host instead of site.json's");
 
+    site::PublishOptions publish;
+    auto* publish_command =
+        app.add_subcommand("publish", "Upload a built tree with rclone, keeping the remote a working site throughout");
+    publish_command->add_option("OUT", publish.out, "the built tree")->required()->check(CLI::ExistingDirectory);
+    publish_command->add_option("REMOTE", publish.remote, "rclone's name:path (or a local folder)")->required();
+    publish_command->add_flag("--dry-run", publish.dry_run, "print the plan and send nothing");
+    publish_command->add_option("--rclone", publish.rclone, "the rclone program (default: rclone on PATH)");
+
     fs::path secret_file = "quorvel-site.key", public_file = "quorvel-site.pub";
     bool force = false;
     auto* keygen_command =
@@ -120,6 +129,7 @@ int run(int argc, char** argv) {
         if (checked) std::cout << site::check_text(*checked);
         return report(checked);
     }
+    if (*publish_command) return report(site::publish(publish));
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(site::sign_update(sign));
     return report(serve(serve_out, port, ca_folder));
