@@ -1,3 +1,10 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <sstream>
 
 #include "build_site.hpp"
@@ -114,11 +121,13 @@ TEST(PublishPlan, SendsNewFilesFirstThenTheDocumentsAndRemovesOnlyVersionsNoPubl
     }
 }
 
-// Publishing to a local folder through the real rclone, with a wrapper in front that records each
-// call and can break the publish off where the documents are sent.
-class PublishToFolder : public ::testing::Test {
+// Publishing through the real rclone to a local folder, or to a WebDAV server (rclone serve webdav
+// on loopback) in front of one, with a wrapper in front of rclone that records each call and can
+// break the publish off where the documents are sent.
+class PublishToRemote : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (GetParam()) start_webdav();
         write_bytes(wrapper,
                     "#!/bin/sh\n"
                     "echo \"$1\" >> '" +
@@ -150,11 +159,51 @@ protected:
         ASSERT_TRUE(built) << built.error().text;
     }
 
-    Result<site::PublishPlan> publish(const fs::path& remote) {
+    void TearDown() override {
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+    }
+
+    void start_webdav() {
+        fs::create_directories(served_root);
+        // A free loopback port: bound, read back, released for the server.
+        int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(probe);
+        const std::string port = std::to_string(ntohs(address.sin_port));
+        server = ::fork();
+        if (server == 0) {
+            ::execlp("rclone", "rclone", "-q", "serve", "webdav", served_root.c_str(), "--addr",
+                     ("127.0.0.1:" + port).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        webdav = ":webdav,url='http://127.0.0.1:" + port + "/':";
+        // Ready once it accepts a connection.
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            const bool up = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::close(socket);
+            if (up) return;
+            ::usleep(20000);
+        }
+        FAIL() << "rclone serve webdav did not start";
+    }
+
+    /// Where the remote called `name` keeps its files on this machine.
+    fs::path served(const std::string& name) const { return served_root / name; }
+
+    Result<site::PublishPlan> publish(const std::string& name) {
         std::ostringstream quiet;
         auto* previous = std::cout.rdbuf(quiet.rdbuf());
-        auto published =
-            site::publish({.out = out, .remote = remote.string(), .dry_run = false, .rclone = wrapper.string()});
+        const std::string remote = GetParam() ? webdav + name : served(name).string();
+        auto published = site::publish({.out = out, .remote = remote, .dry_run = false, .rclone = wrapper.string()});
         std::cout.rdbuf(previous);
         return published;
     }
@@ -163,20 +212,23 @@ protected:
     fs::path out = temp.path / "out";
     fs::path wrapper = temp.path / "rclone-wrapper";
     fs::path log = temp.path / "calls.log";
+    fs::path served_root = temp.path / "served";
+    pid_t server = -1;
+    std::string webdav;
 };
 
-TEST_F(PublishToFolder, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
-    const fs::path broken = temp.path / "broken", whole = temp.path / "whole";
+TEST_P(PublishToRemote, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
+    const fs::path broken = served("broken"), whole = served("whole");
     build({"1.0"});
-    ASSERT_TRUE(publish(broken));
-    ASSERT_TRUE(publish(whole));
+    ASSERT_TRUE(publish("broken"));
+    ASSERT_TRUE(publish("whole"));
     const std::string profile_10 = read_bytes(broken / "launchs" / "key-1.0.json");
 
     // 1.1 replaces 1.0 in the site; the publish breaks off when it comes to the documents.
     build({"1.1"});
     fs::remove(log);
     write_bytes(temp.path / "break", "");
-    auto interrupted = publish(broken);
+    auto interrupted = publish("broken");
     ASSERT_FALSE(interrupted);
     EXPECT_NE(interrupted.error().text.find("run the publish again"), std::string::npos);
     // Players still load the 1.0 profile, and everything it names is there; 1.1 is already in place.
@@ -185,8 +237,8 @@ TEST_F(PublishToFolder, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
     EXPECT_TRUE(fs::exists(broken / "packs" / "Pack" / "1.1" / "primermod.zip"));
     EXPECT_FALSE(fs::exists(broken / "launchs" / "key-1.1.json"));
 
-    ASSERT_TRUE(publish(broken));
-    ASSERT_TRUE(publish(whole));
+    ASSERT_TRUE(publish("broken"));
+    ASSERT_TRUE(publish("whole"));
     EXPECT_EQ(tree_of(broken), tree_of(whole));
     // 1.0 stays one publish more for players who loaded its profile a moment ago.
     EXPECT_TRUE(fs::exists(broken / "packs" / "Pack" / "1.0" / "primermod.zip"));
@@ -194,7 +246,7 @@ TEST_F(PublishToFolder, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
     // The next publish removes it, last of all, after the new version and its profile are in place.
     build({"1.2"});
     fs::remove(log);
-    ASSERT_TRUE(publish(broken));
+    ASSERT_TRUE(publish("broken"));
     EXPECT_FALSE(fs::exists(broken / "packs" / "Pack" / "1.0"));
     EXPECT_TRUE(fs::exists(broken / "packs" / "Pack" / "1.1" / "primermod.zip"));
     EXPECT_EQ(read_bytes(log),
@@ -216,6 +268,9 @@ TEST_F(PublishToFolder, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->versions, (std::set<std::string>{"packs/Pack/1.2"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderAndWebdav, PublishToRemote, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Webdav" : "Folder"; });
 
 }  // namespace
 }  // namespace quorvel::test

@@ -79,8 +79,11 @@ public:
         if (paths.empty()) return {};
         auto list = write_list(paths);
         if (!list) return std::unexpected(list.error());
+        // Every listed file differs from what the state says the remote holds: sent whatever its
+        // size and time, since a storage without hashes (WebDAV) would skip a change of equal size.
+        // rclone checks each transfer by hash where both sides have one.
         std::vector<std::string> arguments{program_,           "copy",         out.string(),    remote,
-                                           "--files-from-raw", list->string(), "--no-traverse", "--checksum",
+                                           "--files-from-raw", list->string(), "--no-traverse", "--ignore-times",
                                            "--header-upload",  header};
         if (platform::stderr_is_terminal()) arguments.emplace_back("--progress");
         return run(arguments, "send files to " + remote);
@@ -99,7 +102,8 @@ public:
     Result<> put(const std::string& text, const std::string& remote_file) {
         const fs::path file = lists_ / "state.json";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        return run({program_, "copyto", file.string(), remote_file, "--header-upload", "Cache-Control: no-store"},
+        return run({program_, "copyto", "--ignore-times", file.string(), remote_file, "--header-upload",
+                    "Cache-Control: no-store"},
                    "write " + remote_file);
     }
 

@@ -19,9 +19,9 @@ struct PublishOptions {
 
 /// Reads the state the last publish left on the remote and carries out `plan_publish`: the new
 /// or changed files no document names yet (version files with a long-lived Cache-Control, the
-/// rest with none kept), then the documents, then the removals, and last the new state. rclone
-/// copies by checksum, so a publish broken off and run again sends what is missing and ends in
-/// the state an unbroken one leaves. With `dry_run` it only reads. Prints the plan.
+/// rest with none kept), then the documents, then the removals, and last the new state; a
+/// publish broken off and run again sends the plan's files again and ends in the state an
+/// unbroken one leaves. With `dry_run` it only reads. Prints the plan.
 Result<PublishPlan> publish(const PublishOptions& options);
 
 }  // namespace quorvel::site
