@@ -1,13 +1,8 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <memory>
 #include <sstream>
 
 #include "build_site.hpp"
+#include "loopback_process.hpp"
 #include "publish.hpp"
 #include "publish_plan.hpp"
 #include "site_fixture.hpp"
@@ -159,41 +154,15 @@ protected:
         ASSERT_TRUE(built) << built.error().text;
     }
 
-    void TearDown() override {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
-    }
-
     void start_webdav() {
         fs::create_directories(served_root);
-        // A free loopback port: bound, read back, released for the server.
-        int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(probe);
-        const std::string port = std::to_string(ntohs(address.sin_port));
-        server = ::fork();
-        if (server == 0) {
-            ::execlp("rclone", "rclone", "-q", "serve", "webdav", served_root.c_str(), "--addr",
-                     ("127.0.0.1:" + port).c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const std::string port = std::to_string(free_loopback_port());
+        server = std::make_unique<LoopbackServer>(
+            std::vector<std::string>{"rclone", "-q", "serve", "webdav", served_root.string(), "--addr",
+                                     "127.0.0.1:" + port},
+            std::stoi(port));
+        ASSERT_TRUE(server->started()) << "rclone serve webdav did not start";
         webdav = ":webdav,url='http://127.0.0.1:" + port + "/':";
-        // Ready once it accepts a connection.
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-            const bool up = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            ::close(socket);
-            if (up) return;
-            ::usleep(20000);
-        }
-        FAIL() << "rclone serve webdav did not start";
     }
 
     /// Where the remote called `name` keeps its files on this machine.
@@ -213,7 +182,7 @@ protected:
     fs::path wrapper = temp.path / "rclone-wrapper";
     fs::path log = temp.path / "calls.log";
     fs::path served_root = temp.path / "served";
-    pid_t server = -1;
+    std::unique_ptr<LoopbackServer> server;
     std::string webdav;
 };
 
@@ -249,6 +218,8 @@ TEST_P(PublishToRemote, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
     ASSERT_TRUE(publish("broken"));
     EXPECT_FALSE(fs::exists(broken / "packs" / "Pack" / "1.0"));
     EXPECT_TRUE(fs::exists(broken / "packs" / "Pack" / "1.1" / "primermod.zip"));
+    // A local folder gets its documents renamed into place; another storage through rclone moveto.
+    const std::string placed = GetParam() ? "moveto\n" : "";
     EXPECT_EQ(read_bytes(log),
               "cat\n"
               "copy\n"
@@ -256,14 +227,15 @@ TEST_P(PublishToRemote, ABrokenOffPublishRunAgainEndsLikeOneThatWasNot) {
               "  packs/Pack/1.2/files.txt\n"
               "  packs/Pack/1.2/primermod.zip\n"
               "copy\n"
-              "  launchs/key-1.2.json\n"
-              "delete\n"
-              "  launchs/key-1.1.json\n"
-              "  packs/Pack/1.0/actualizarmodpack.zip\n"
-              "  packs/Pack/1.0/files.txt\n"
-              "  packs/Pack/1.0/primermod.zip\n"
-              "rmdirs\n"
-              "copyto\n");
+              "  launchs/key-1.2.json\n" +
+                  placed +
+                  "delete\n"
+                  "  launchs/key-1.1.json\n"
+                  "  packs/Pack/1.0/actualizarmodpack.zip\n"
+                  "  packs/Pack/1.0/files.txt\n"
+                  "  packs/Pack/1.0/primermod.zip\n"
+                  "rmdirs\n"
+                  "copyto\n");
     auto state = site::read_state(read_bytes(broken / site::state_file_name));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->versions, (std::set<std::string>{"packs/Pack/1.2"}));

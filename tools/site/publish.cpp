@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* versioned_cache = "Cache-Control: public, max-age=31536000, immutable";
 constexpr const char* changing_cache = "Cache-Control: no-cache";
+// Where documents wait before they are moved to their names.
+constexpr const char* staging_folder = ".quorvel-staging";
 
 Result<std::string> sha256_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -60,6 +62,12 @@ std::string remote_path(const std::string& remote, const std::string& path) {
     return remote.ends_with("/") || remote.ends_with(":") ? remote + path : remote + "/" + path;
 }
 
+// rclone reads a REMOTE without "name:" before its first "/" as a folder of this machine.
+bool is_local_folder(const std::string& remote) {
+    const auto colon = remote.find(':');
+    return colon == std::string::npos || remote.find('/') < colon;
+}
+
 class Rclone {
 public:
     Rclone(std::string program, fs::path lists) : program_(std::move(program)), lists_(std::move(lists)) {}
@@ -87,6 +95,40 @@ public:
                                            "--header-upload",  header};
         if (platform::stderr_is_terminal()) arguments.emplace_back("--progress");
         return run(arguments, "send files to " + remote);
+    }
+
+    /// Sends the documents where players never see one half-written: each goes to a staging
+    /// folder first, then is moved to its name (a rename where the storage has folders; a
+    /// storage of objects replaces an object whole anyway).
+    Result<> replace_documents(const fs::path& out, const std::string& remote, const std::vector<std::string>& paths) {
+        if (paths.empty()) return {};
+        auto list = write_list(paths);
+        if (!list) return std::unexpected(list.error());
+        const std::string staging = remote_path(remote, staging_folder);
+        if (auto sent = run({program_, "copy", out.string(), staging, "--files-from-raw", list->string(),
+                             "--no-traverse", "--ignore-times", "--header-upload", changing_cache},
+                            "send the documents to " + staging);
+            !sent)
+            return sent;
+        if (is_local_folder(remote)) {
+            // rclone 1.60 removes a local file before moving another to its name; a rename
+            // replaces it in one step, so a player never finds the profile missing.
+            for (const auto& path : paths) {
+                std::error_code error;
+                const fs::path target = fs::path(remote) / path;
+                fs::create_directories(target.parent_path(), error);
+                fs::rename(fs::path(staging) / path, target, error);
+                if (error) return fail("cannot put " + target.string() + " in place: " + error.message());
+            }
+            return {};
+        }
+        for (const auto& path : paths)
+            if (auto moved = run({program_, "moveto", remote_path(staging, path), remote_path(remote, path),
+                                  "--ignore-times", "--header-upload", changing_cache},
+                                 "put " + path + " in place");
+                !moved)
+                return moved;
+        return {};
     }
 
     Result<> remove(const std::string& remote, const std::vector<std::string>& paths) {
@@ -179,7 +221,7 @@ Result<PublishPlan> publish(const PublishOptions& o) {
     if (auto sent = rclone.copy(o.out, o.remote, versioned, versioned_cache); !sent)
         return std::unexpected(sent.error());
     if (auto sent = rclone.copy(o.out, o.remote, other, changing_cache); !sent) return std::unexpected(sent.error());
-    if (auto sent = rclone.copy(o.out, o.remote, plan.documents, changing_cache); !sent)
+    if (auto sent = rclone.replace_documents(o.out, o.remote, plan.documents); !sent)
         return std::unexpected(sent.error());
     if (auto removed = rclone.remove(o.remote, plan.removals); !removed) return std::unexpected(removed.error());
     if (auto put = rclone.put(state_text(plan.next), state_file); !put) return std::unexpected(put.error());
