@@ -7,6 +7,7 @@
 #include "build_site.hpp"
 #include "installer/zip_reader.hpp"
 #include "loopback_process.hpp"
+#include "public_check.hpp"
 #include "publish.hpp"
 #include "site_fixture.hpp"
 
@@ -164,6 +165,17 @@ TEST(PublishWhilePlaying, NoRequestFailsAndEveryInstallIsExactlyOneVersion) {
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first: " << failures.front();
     EXPECT_TRUE(seen.contains("1.2"));
+
+    // What players reach, checked from the public address: all there, then one archive missing.
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    auto checked = site::check_published(out, base);
+    ASSERT_TRUE(checked) << checked.error().text;
+    EXPECT_EQ(*checked, 13u);  // four profiles (main and one per version), three files per version
+    fs::remove(remote / "packs" / "Pack" / "1.2" / "actualizarmodpack.zip");
+    checked = site::check_published(out, base);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().text,
+              base + " does not serve what players ask for:\n  /packs/Pack/1.2/actualizarmodpack.zip: HTTP 404");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "build_site.hpp"
 #include "check_site.hpp"
 #include "keygen.hpp"
+#include "public_check.hpp"
 #include "publish.hpp"
 #include "serve_site.hpp"
 #include "sign_update.hpp"
@@ -78,6 +79,10 @@ int run(int argc, char** argv) {
     publish_command->add_option("REMOTE", publish.remote, "rclone's name:path (or a local folder)")->required();
     publish_command->add_flag("--dry-run", publish.dry_run, "print the plan and send nothing");
     publish_command->add_option("--rclone", publish.rclone, "the rclone program (default: rclone on PATH)");
+    std::string public_address;
+    publish_command->add_option("--check", public_address,
+                                "afterwards, fetch every profile from this public address (https://HOST) and ask "
+                                "for each archive and list it names");
 
     fs::path secret_file = "quorvel-site.key", public_file = "quorvel-site.pub";
     bool force = false;
@@ -129,7 +134,13 @@ int run(int argc, char** argv) {
         if (checked) std::cout << site::check_text(*checked);
         return report(checked);
     }
-    if (*publish_command) return report(site::publish(publish));
+    if (*publish_command) {
+        auto published = site::publish(publish);
+        if (!published || publish.dry_run || public_address.empty()) return report(published);
+        auto checked = site::check_published(publish.out, public_address);
+        if (checked) std::cout << public_address << " answered all " << *checked << " requests\n";
+        return report(checked);
+    }
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(site::sign_update(sign));
     return report(serve(serve_out, port, ca_folder));
