@@ -1,6 +1,7 @@
 #include <clocale>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "build_site.hpp"
 #include "installer/zip_reader.hpp"
@@ -55,7 +56,7 @@ std::string padding_lines(int count) {
 
 class BuildSite : public ::testing::Test {
 protected:
-    Result<> build(zip::Method method = zip::Method::deflate) {
+    Result<site::BuildReport> build(zip::Method method = zip::Method::deflate) {
         return site::build_site({.site = site.path(), .out = out, .content_host = "", .method = method});
     }
     fs::path version_out(const std::string& version) const { return out / "packs" / "Pack" / version; }
@@ -345,6 +346,70 @@ TEST_F(BuildSite, SameInputGivesByteIdenticalOutputInEveryCompression) {
         ASSERT_EQ(entries.size(), 4u);
         EXPECT_EQ(entries[2], (Entry{"minecraft/a.txt", std::string(6000, 'b'), false}));
     }
+}
+
+// A launcher release put into OUT by hand is served from there: a rebuild removes only what the
+// earlier build wrote (a version dropped from the site included), keeps and names the rest, and
+// refuses to write over a file it did not write.
+TEST_F(BuildSite, ARebuildRemovesOnlyWhatTheEarlierBuildWroteAndKeepsTheRest) {
+    site.add_version("1.0", {});
+    site.add_version("1.1", {});
+    site.write();
+    ASSERT_TRUE(build());
+    write_bytes(out / "launcher" / "update.json", "{}");
+    write_bytes(out / "launcher" / "quorvel-launcher_1.5.0_amd64.deb", "package");
+
+    TempFolder later;
+    SiteFolder next{later.path / "site"};
+    next.add_version("1.1", {});
+    next.write();
+    auto rebuilt =
+        site::build_site({.site = next.path(), .out = out, .content_host = "", .method = zip::Method::deflate});
+    ASSERT_TRUE(rebuilt) << rebuilt.error().text;
+    EXPECT_EQ(rebuilt->kept,
+              (std::vector<std::string>{"launcher/quorvel-launcher_1.5.0_amd64.deb", "launcher/update.json"}));
+    EXPECT_EQ(read_bytes(out / "launcher" / "update.json"), "{}");
+    EXPECT_FALSE(fs::exists(out / "packs" / "Pack" / "1.0"));
+    EXPECT_FALSE(fs::exists(out / "launchs" / "key-1.0.json"));
+    EXPECT_TRUE(fs::exists(out / "launchs" / "key-1.1.json"));
+
+    write_bytes(out / "launchs" / "key-1.1.json", "hand-made");
+    write_bytes(out / site::build_record_name, "launcher/update.json\n");
+    auto refused =
+        site::build_site({.site = next.path(), .out = out, .content_host = "", .method = zip::Method::deflate});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text.find("\n  launchs/key-1.1.json: the build writes a file of the same path"),
+              std::string::npos)
+        << refused.error().text;
+    EXPECT_EQ(read_bytes(out / "launchs" / "key-1.1.json"), "hand-made");
+    EXPECT_TRUE(fs::exists(out / "launcher" / "update.json"));
+}
+
+// A big file takes seconds to compress: the build names it first, and every file as it lands,
+// whether or not its output is a terminal.
+TEST_F(BuildSite, NamesABigFileBeforeCompressingItAndEachFileAsItIsWritten) {
+    site.add_version("1.0", {{"minecraft/mods/big.jar", std::string(8 << 20, 'b')}, {"minecraft/a.txt", "a"}});
+    site.write();
+    std::ostringstream printed;
+    auto* previous = std::cout.rdbuf(printed.rdbuf());
+    auto built = build(zip::Method::stored);
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(built) << built.error().text;
+    const std::string base = (out / "packs" / "Pack" / "1.0").string() + "/";
+    EXPECT_EQ(printed.str(),
+              "compressing minecraft/mods/big.jar (8.00 MiB) into packs/Pack/1.0/primermod.zip\n"
+              "wrote " +
+                  base +
+                  "primermod.zip\n"
+                  "compressing minecraft/mods/big.jar (8.00 MiB) into packs/Pack/1.0/actualizarmodpack.zip\n"
+                  "wrote " +
+                  base +
+                  "actualizarmodpack.zip\n"
+                  "wrote " +
+                  base +
+                  "files.txt\n"
+                  "wrote " +
+                  (out / "launchs" / "key-1.0.json").string() + "\n");
 }
 
 TEST_F(BuildSite, NeverEmptiesAFolderThatIsNotAnEarlierBuild) {

@@ -61,23 +61,26 @@ protected:
     }
 
     /// Loads the key's built profile the way the launcher reads it, then plays.
-    void play(const std::string& key) {
+    void play(const std::string& key, const std::string& folder = "Pack") {
         auto profile = profile::read_profile(read_bytes(out / "launchs" / (key + ".json")));
         ASSERT_TRUE(profile) << profile.error().text;
         profile::current_profile().instance.set(profile->launcher.instance);
         profile::current_profile().web.set(profile->modpack.web);
         profile::current_profile().version.set(profile->modpack.version);
-        fs::remove(instance() / "played.txt");
+        ASSERT_EQ(profile->launcher.instance, folder);
+        fs::remove(instance(folder) / "played.txt");
         auto played = installer::install_and_play();
         ASSERT_TRUE(played) << played.error().text;
-        ASSERT_TRUE(fs::exists(instance() / "played.txt")) << "the game did not run";
+        ASSERT_TRUE(fs::exists(instance(folder) / "played.txt")) << "the game did not run";
     }
 
-    fs::path instance() const { return temp.path / "appdata" / ".ProyectByQuorvelLauncher" / "Pack"; }
+    fs::path instance(const std::string& folder = "Pack") const {
+        return temp.path / "appdata" / ".ProyectByQuorvelLauncher" / folder;
+    }
 
     /// The installed files as a player's folder holds them, without the launcher's and the game's own.
-    Files installed() const {
-        Files files = tree_of(instance());
+    Files installed(const std::string& folder = "Pack") const {
+        Files files = tree_of(instance(folder));
         files.erase("act.zip");
         files.erase("played.txt");
         files.erase(std::string(installer::instance_lock_name));  // the launcher's own, held while it plays
@@ -97,7 +100,11 @@ protected:
     }
 
     TempFolder temp;
-    SiteFolder site_folder{temp.path / "site"};
+    SiteFolder site_folder = [this] {
+        SiteFolder folder{temp.path / "site"};
+        folder.share_instance = true;  // these tests follow one folder through its updates
+        return folder;
+    }();
     fs::path out = temp.path / "out";
     std::unique_ptr<site::SiteServer> server;
     std::mutex log_mutex;
@@ -154,6 +161,23 @@ TEST_F(InstallFromSite, ThreeVersionsUpdateStraightToTheThirdFromEitherEarlierOn
     EXPECT_EQ(installed(), expected("2"));
     play("key-3");
     EXPECT_EQ(installed(), expected("3"));
+}
+
+// Played after the newer version, a key pinned to an older one must not lay its tree over the
+// newer one's (which would leave the newer files behind under the older version's marker): by
+// default it installs into a folder of its own.
+TEST_F(InstallFromSite, AKeyPinnedToAnOlderVersionInstallsBesideTheNewerOneNotOverIt) {
+    site_folder.share_instance = false;
+    site_folder.add_version("1.0", {{"minecraft/mods/a.jar", "a1"}});
+    site_folder.add_version("1.1", {{"minecraft/mods/a.jar", "a1"}, {"minecraft/mods/new.jar", "n"}});
+    site_folder.write();
+    build_site();
+
+    play("key-1.1");
+    EXPECT_EQ(installed(), expected("1.1"));
+    play("key-1.0", "Pack 1.0");
+    EXPECT_EQ(installed("Pack 1.0"), expected("1.0"));
+    EXPECT_EQ(installed(), expected("1.1"));  // the newer install is untouched
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 
 #include "base/base64.hpp"
 #include "keygen.hpp"
+#include "package_fixtures.hpp"
 #include "secret_key.hpp"
 #include "sign_update.hpp"
 #include "site_fixture.hpp"
@@ -142,58 +144,152 @@ TEST_F(Signing, SignUpdateSignsTheVersionAndManifestKeyIntoTheTrustedComment) {
     const fs::path secret = temp.path / "q.key", pub = temp.path / "q.pub";
     ASSERT_TRUE(site::keygen(secret, pub, false));
     const fs::path deb = temp.path / "quorvel-launcher_1.4.1_amd64.deb";
-    write_bytes(deb, "a package");
-    for (const char* key :
-         {"linux-x86_64", "linux-x86_64-appimage", "linux-x86_64-deb", "windows-x86_64", "windows-x86_64-nsis"}) {
+    make_deb(deb, "1.4.1");
+    const fs::path app_image = temp.path / "Quorvel_Launcher-1.4.1-x86_64.AppImage";
+    make_app_image(app_image);
+    const fs::path installer = temp.path / "quorvel-launcher-1.4.1-setup.exe";
+    const PeVersion version{.product_version = "1.4.1"};
+    make_windows_program(installer, &version, true);
+    const std::vector<std::pair<const char*, fs::path>> keys{{"linux-x86_64", deb},
+                                                             {"linux-x86_64-appimage", app_image},
+                                                             {"linux-x86_64-deb", deb},
+                                                             {"windows-x86_64", installer},
+                                                             {"windows-x86_64-nsis", installer}};
+    for (const auto& [key, package] : keys) {
         SCOPED_TRACE(key);
-        const fs::path manifest = temp.path / key / "launcher" / "update.json";
-        site::SignOptions options{.package = deb,
+        const fs::path out = temp.path / key / "static" / "launcher";
+        site::SignOptions options{.package = package,
                                   .version = "1.4.1",
                                   .notes = "Notas",
                                   .url = "",
                                   .content_host = "content.example",
                                   .platform = key,
                                   .secret_key = secret,
-                                  .manifest = manifest,
+                                  .out = out,
                                   .pub_date = "2026-12-17T05:56:10Z"};
         auto signed_update = site::sign_update(options);
         ASSERT_TRUE(signed_update) << signed_update.error().text;
 
-        const fs::path signature_file = temp.path / "quorvel-launcher_1.4.1_amd64.deb.minisig";
-        auto [status, output] =
-            run_capturing("minisign -V -m " + quoted(deb) + " -p " + quoted(pub) + " -x " + quoted(signature_file));
+        // The release lands in the site's static folder, so the next build carries it.
+        const std::string name = package.filename().string();
+        EXPECT_EQ(read_bytes(out / name), read_bytes(package));
+        const fs::path signature_file = out / (name + ".minisig");
+        auto [status, output] = run_capturing("minisign -V -m " + quoted(out / name) + " -p " + quoted(pub) + " -x " +
+                                              quoted(signature_file));
         EXPECT_EQ(status, 0) << output;
         const std::regex comment(
-            "Trusted comment: timestamp:[0-9]+\tfile:quorvel-launcher_1\\.4\\.1_amd64\\.deb\t"
-            "version:1\\.4\\.1\tplatform:" +
-            std::string(key) + "\n");
+            "Trusted comment: timestamp:[0-9]+\tfile:" + std::regex_replace(name, std::regex(R"([.])"), R"(\.)") +
+            "\tversion:1\\.4\\.1\tplatform:" + std::string(key) + "\n");
         EXPECT_TRUE(std::regex_search(output, comment)) << output;
 
-        auto document = nlohmann::json::parse(read_bytes(manifest));
+        auto document = nlohmann::json::parse(read_bytes(out / "update.json"));
         ASSERT_EQ(document["platforms"].size(), 1u);
         const auto& entry = document["platforms"][key];
-        EXPECT_EQ(entry["url"], "https://content.example/launcher/quorvel-launcher_1.4.1_amd64.deb");
+        EXPECT_EQ(entry["url"], "https://content.example/launcher/" + name);
         EXPECT_EQ(base64::decode(entry["signature"].get<std::string>()), read_bytes(signature_file));
     }
 
     // Any other key is refused before anything is signed or written, naming the ones there are.
-    fs::remove(deb.string() + ".minisig");
-    const fs::path manifest = temp.path / "other" / "update.json";
-    auto refused = site::sign_update({.package = deb,
+    const fs::path out = temp.path / "other";
+    auto refused = site::sign_update({.package = app_image,
                                       .version = "1.4.1",
                                       .notes = "Notas",
                                       .url = "",
                                       .content_host = "content.example",
                                       .platform = "linux-x86_64-rpm",
                                       .secret_key = secret,
-                                      .manifest = manifest,
+                                      .out = out,
                                       .pub_date = ""});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text,
               "the platform \"linux-x86_64-rpm\" is not one the launcher looks up; give one of linux-x86_64, "
               "linux-x86_64-appimage, linux-x86_64-deb, windows-x86_64, windows-x86_64-nsis");
-    EXPECT_FALSE(fs::exists(deb.string() + ".minisig"));
-    EXPECT_FALSE(fs::exists(manifest));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A package offered as a version it is not would be offered again on every run of the launcher it
+// installs, and one offered under another kind's key cannot be installed by the launchers reading
+// it: the version and kind are read from the package itself wherever it records them.
+TEST_F(Signing, SignUpdateTakesTheVersionAndKindFromThePackageAndRefusesAMismatch) {
+    const fs::path secret = temp.path / "q.key", pub = temp.path / "q.pub";
+    ASSERT_TRUE(site::keygen(secret, pub, false));
+    const PeVersion string_version{.product_version = "1.5.0"};
+    const PeVersion fixed_only{.product_version = "", .fixed = {1, 5, 0, 0}};
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        std::string file_name;
+        std::string platform;
+        std::string version;    // given with --version; empty: none
+        std::string refusal;    // a text the error holds; empty: signed
+        std::string signed_as;  // the manifest's version when signed
+    };
+    const std::vector<Case> cases{
+        {"a .deb signed as another version", [](const fs::path& f) { make_deb(f, "1.5.0"); }, "q_1.5.0_amd64.deb",
+         "linux-x86_64-deb", "2.0.0", "the package says it is version 1.5.0 (\"1.5.0\"), not 2.0.0"},
+        {"a .deb offered to Windows launchers", [](const fs::path& f) { make_deb(f, "1.5.0"); }, "q_1.5.0_amd64.deb",
+         "windows-x86_64", "1.5.0",
+         "the package q_1.5.0_amd64.deb is a Debian package, and a launcher reading windows-x86_64 installs a Windows "
+         "program (.exe) or installer (.msi) only"},
+        {"a .deb for another architecture", [](const fs::path& f) { make_deb(f, "1.5.0", "arm64"); },
+         "q_1.5.0_arm64.deb", "linux-x86_64-deb", "", "the Debian package is built for \"arm64\""},
+        {"a .deb's version taken when none is given (gzip control)",
+         [](const fs::path& f) { make_deb(f, "1.5.0", "amd64", "gzip"); }, "q.deb", "linux-x86_64-deb", "", "",
+         "1.5.0"},
+        {"a .deb's epoch and revision (zstd control)",
+         [](const fs::path& f) { make_deb(f, "1:1.5.0-2", "amd64", "zstd"); }, "q.deb", "linux-x86_64", "1.5.0", "",
+         "1.5.0"},
+        {"an AppImage without a version", make_app_image, "q.AppImage", "linux-x86_64-appimage", "",
+         "give the package's version with --version: an AppImage records no version the tool can read"},
+        {"an AppImage with its version given", make_app_image, "q.AppImage", "linux-x86_64", "1.5.0", "", "1.5.0"},
+        {"an AppImage offered to .deb launchers", make_app_image, "q.AppImage", "linux-x86_64-deb", "1.5.0",
+         "is an AppImage, and a launcher reading linux-x86_64-deb installs a Debian package (.deb) only"},
+        {"a Windows program that is not the installer",
+         [&](const fs::path& f) { make_windows_program(f, &string_version, false); }, "q.exe", "windows-x86_64-nsis",
+         "1.5.0",
+         "is a Windows program that is not an NSIS installer, and a launcher reading windows-x86_64-nsis installs "
+         "the Windows installer (an NSIS .exe) only"},
+        {"the installer signed as another version",
+         [&](const fs::path& f) { make_windows_program(f, &string_version, true); }, "q-setup.exe",
+         "windows-x86_64-nsis", "1.6.0", "the package says it is version 1.5.0 (\"1.5.0\"), not 1.6.0"},
+        {"the installer's fixed version when its strings have none",
+         [&](const fs::path& f) { make_windows_program(f, &fixed_only, true); }, "q-setup.exe", "windows-x86_64-nsis",
+         "", "", "1.5.0"},
+        {"a Windows program without a version resource",
+         [](const fs::path& f) { make_windows_program(f, nullptr, false); }, "q.exe", "windows-x86_64", "",
+         "give the package's version with --version: the Windows program has no version resource"},
+        {"a Windows program without a version resource, its version given",
+         [](const fs::path& f) { make_windows_program(f, nullptr, false); }, "q.exe", "windows-x86_64", "1.5.0", "",
+         "1.5.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path package = folder.path / c.file_name;
+        c.make(package);
+        const fs::path out = folder.path / "static" / "launcher";
+        auto result = site::sign_update({.package = package,
+                                         .version = c.version,
+                                         .notes = "Notas",
+                                         .url = "",
+                                         .content_host = "content.example",
+                                         .platform = c.platform,
+                                         .secret_key = secret,
+                                         .out = out,
+                                         .pub_date = ""});
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(result);
+            EXPECT_NE(result.error().text.find(c.refusal), std::string::npos) << result.error().text;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_TRUE(result) << result.error().text;
+        EXPECT_EQ(nlohmann::json::parse(read_bytes(out / "update.json"))["version"], c.signed_as);
+        auto [status, output] = run_capturing("minisign -V -m " + quoted(out / c.file_name) + " -p " + quoted(pub) +
+                                              " -x " + quoted(out / (c.file_name + ".minisig")));
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("\tversion:" + c.signed_as + "\tplatform:" + c.platform), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ inline Files tree_of(const fs::path& folder) {
 }
 
 /// A site folder made in the test: one instance "Pack" on content host `host`, its versions in
-/// the order given, one key per version ("key-<version>").
+/// the order given, one key per version ("key-<version>"), each pinned to its version.
 class SiteFolder {
 public:
     explicit SiteFolder(const fs::path& root, std::string host = "content.example")
@@ -65,7 +65,7 @@ public:
         nlohmann::json instance = {{"instance", "Pack"},
                                    {"color", "#123456"},
                                    {"presence", "Pack"},
-                                   {"background", "/bg.mp4"},
+                                   {"background", "https://" + host_ + "/bg.mp4"},
                                    {"large_image", "big"},
                                    {"small_image", "small"},
                                    {"versions", nlohmann::json::array()},
@@ -74,12 +74,16 @@ public:
         for (const auto& version : versions_) {
             instance["versions"].push_back({{"version", version}, {"folder", "versions/" + version}});
             instance["keys"].push_back({{"key", "key-" + version}, {"version", version}});
+            if (share_instance && version != versions_.back()) instance["keys"].back()["share_instance"] = true;
         }
         nlohmann::json site = {{"content_host", host_}, {"instances", {instance}}};
         write_bytes(root_ / "site.json", site.dump(2));
     }
 
     const fs::path& path() const { return root_; }
+
+    /// Whether the keys pinned to older versions share the instance's folder (the update path).
+    bool share_instance = false;
 
 private:
     fs::path root_;

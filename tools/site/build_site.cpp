@@ -1,17 +1,19 @@
 #include "build_site.hpp"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "installer/progress_bar.hpp"
-#include "plain_tree.hpp"
-#include "site_definition.hpp"
-#include "site_plan.hpp"
+#include "site_contents.hpp"
+#include "site_warnings.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -40,27 +42,78 @@ Result<> write_file(const fs::path& path, const std::string& bytes) {
     return {};
 }
 
-// An earlier build is recognised by its profiles folder; anything else with content is refused,
-// so a mistyped OUT never loses someone's files.
-Result<> prepare_out(const fs::path& out) {
+// What an earlier build wrote; the next build removes exactly these. Not uploaded.
+constexpr const char* build_record = build_record_name;
+// An earlier build is recognised by its record (or, before there was one, its profiles folder);
+// anything else with content is refused, so a mistyped OUT never loses someone's files. Only what
+// the earlier build wrote is removed: anything else (a launcher release put there by hand) is kept
+// and named, and refused when the build would write over it.
+Result<std::vector<std::string>> prepare_out(const fs::path& out, const std::set<std::string>& will_write) {
     std::error_code error;
-    if (!fs::exists(out, error)) return {};
+    if (!fs::exists(out, error)) return std::vector<std::string>{};
     if (!fs::is_directory(out, error)) return fail(out.string() + " exists and is not a folder");
-    if (fs::is_empty(out, error)) return {};
-    if (!fs::is_directory(out / "launchs", error))
+    if (fs::is_empty(out, error)) return std::vector<std::string>{};
+    const bool recorded = fs::is_regular_file(out / build_record, error);
+    if (!recorded && !fs::is_directory(out / "launchs", error))
         return fail(out.string() +
                     " is not empty and is not an earlier build (it has no launchs folder); "
                     "give an empty or new folder");
-    for (const auto& entry : fs::directory_iterator(out, error)) fs::remove_all(entry.path(), error);
-    if (error) return fail("cannot empty " + out.string() + ": " + error.message());
-    return {};
+    std::set<std::string> written_before;
+    if (recorded) {
+        std::ifstream in(out / build_record, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) written_before.insert(line);
+    }
+    auto wrote = [&](const std::string& path) {
+        if (recorded) return written_before.contains(path);
+        const std::string name = fs::path(path).filename().string();
+        return path.starts_with("launchs/") ||
+               std::find(version_files.begin(), version_files.end(), name) != version_files.end();
+    };
+
+    std::vector<std::string> kept, clashes;
+    std::vector<fs::path> removed;
+    const std::set<std::string> will_write_folders = folders_of(will_write);
+    for (auto it = fs::recursive_directory_iterator(out, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) continue;
+        const std::string path = it->path().lexically_relative(out).generic_string();
+        if (path == build_record) continue;
+        if (wrote(path)) {
+            removed.push_back(it->path());
+        } else if (auto clash = path_clash(path, will_write, will_write_folders)) {
+            clashes.push_back(path + ": " + *clash);
+        } else {
+            kept.push_back(path);
+        }
+    }
+    if (error) return fail("cannot read " + out.string() + ": " + error.message());
+    if (!clashes.empty()) {
+        std::string text = "files in " + out.string() +
+                           " that the build did not write stand where it writes (move them, or put them in the "
+                           "site's static folder so every build carries them):";
+        for (const auto& clash : clashes) text += "\n  " + clash;
+        return fail(text);
+    }
+    for (const auto& path : removed) fs::remove(path, error);
+    fs::remove(out / build_record, error);
+    // Folders emptied by the removal go too, deepest first.
+    std::vector<fs::path> folders;
+    for (auto it = fs::recursive_directory_iterator(out, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        if (fs::is_empty(*folder, error)) fs::remove(*folder, error);
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 std::string profile_text(const InstanceSource& instance, const KeySource& key, const std::string& web) {
+    // A key pinned to an older version gets a folder of its own unless it shares the instance's.
     nlohmann::ordered_json document = {
         {"launcher",
          {{"color", instance.color},
-          {"instance", instance.instance},
+          {"instance", instance_folder(instance, key)},
           {"presence", instance.presence},
           {"background", instance.background}}},
         {"modpack",
@@ -73,14 +126,17 @@ std::string profile_text(const InstanceSource& instance, const KeySource& key, c
     return document.dump(2) + "\n";
 }
 
+// A file this big takes seconds to compress; the build says which one it is working on.
+constexpr std::uint64_t big_file_bytes = 8 << 20;
+
 class ArchiveWriter {
 public:
-    ArchiveWriter(zip::Method method, installer::ProgressBar& bar, std::uint64_t& done)
-        : method_(method), bar_(bar), done_(done) {}
+    ArchiveWriter(zip::Method method, const fs::path& out) : method_(method), out_(out) {}
 
     /// Folder entries first in name order, each before what it holds; the files in name order;
     /// the version marker last of all, so it only lands once everything else is in place.
-    Result<> write(const fs::path& path, const VersionPlan& plan, const std::vector<std::string>& files) {
+    Result<> write(const std::string& archive, const VersionPlan& plan, const std::vector<std::string>& files) {
+        const fs::path path = out_ / archive;
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
         auto writer = zip::Writer::create(path);
@@ -91,6 +147,10 @@ public:
         for (const auto& [name, file] : entries) {
             zip::Entry entry{.name = name, .data = {}, .method = zip::Method::stored, .unix_mode = folder_mode};
             if (file) {
+                if (file->size >= big_file_bytes)
+                    std::cout << "compressing " << name << " (" << installer::binary_bytes(file->size) << ") into "
+                              << archive << "\n"
+                              << std::flush;
                 auto bytes = read_file(file->source);
                 if (!bytes) return std::unexpected(bytes.error());
                 entry.data = std::move(*bytes);
@@ -98,44 +158,22 @@ public:
                 entry.unix_mode = file->executable ? executable_mode : file_mode;
             }
             if (auto added = writer->add(entry); !added) return added;
-            if (file) bar_.set_position(done_ += file->size);
         }
         zip::Entry marker{.name = marker_path, .data = plan.version, .method = method_, .unix_mode = file_mode};
         if (auto added = writer->add(marker); !added) return added;
-        return writer->finish();
+        if (auto finished = writer->finish(); !finished) return finished;
+        std::cout << "wrote " << path.string() << "\n" << std::flush;
+        return {};
     }
 
 private:
     zip::Method method_;
-    installer::ProgressBar& bar_;
-    std::uint64_t& done_;
+    fs::path out_;
 };
 
-// The static folder's regular files by their path under it, read before anything is written so a
-// refusal leaves OUT as it was.
-using StaticFiles = std::map<std::string, fs::path>;
-
-Result<StaticFiles> list_static(const fs::path& folder, const fs::path& site_folder) {
-    StaticFiles files;
-    std::vector<std::string> problems;
-    auto walked = walk_plain_tree(folder, site_folder, problems, [&](const PlainEntry& e) {
-        if (fs::is_regular_file(e.status)) files[e.relative] = e.entry.path();
-        return true;
-    });
-    if (!walked) return std::unexpected(walked.error());
-    if (!problems.empty()) {
-        std::string text = "the static folder " + folder.string() + " cannot be served as it is:";
-        for (const auto& problem : problems) text += "\n  " + problem;
-        return fail(text);
-    }
-    return files;
-}
-
-Result<> copy_static(const StaticFiles& files, const fs::path& out, const std::set<std::string>& generated) {
+Result<> copy_static(const StaticFiles& files, const fs::path& out) {
     std::error_code error;
     for (const auto& [relative, source] : files) {
-        if (generated.contains(relative))
-            return fail("the static file " + relative + " has the same path as a file the build writes");
         fs::create_directories((out / relative).parent_path(), error);
         if (!error) fs::copy_file(source, out / relative, fs::copy_options::overwrite_existing, error);
         if (error) return fail("cannot copy the static file " + source.string() + ": " + error.message());
@@ -145,69 +183,63 @@ Result<> copy_static(const StaticFiles& files, const fs::path& out, const std::s
 
 }  // namespace
 
-Result<> build_site(const BuildOptions& options) {
-    auto site = read_site(options.site, options.content_host);
-    if (!site) return std::unexpected(site.error());
-    auto plans = plan_site(*site);
-    if (!plans) return std::unexpected(plans.error());
-    StaticFiles static_files;
-    if (site->static_folder) {
-        auto listed = list_static(*site->static_folder, site->folder);
-        if (!listed) return std::unexpected(listed.error());
-        static_files = std::move(*listed);
-    }
-    if (auto prepared = prepare_out(options.out); !prepared) return prepared;
+Result<BuildReport> build_site(const BuildOptions& options) {
+    auto contents = read_site_contents(options.site, options.content_host);
+    if (!contents) return std::unexpected(contents.error());
+    const SiteDefinition* site = &contents->site;
+    const std::vector<InstancePlan>* plans = &contents->plans;
+    const StaticFiles& static_files = contents->static_files;
+    const std::set<std::string>& generated = contents->generated;
+    std::set<std::string> will_write = generated;
+    for (const auto& [relative, source] : static_files) will_write.insert(relative);
+    BuildReport report;
+    report.warnings = site_warnings(*plans);
+    auto kept = prepare_out(options.out, will_write);
+    if (!kept) return std::unexpected(kept.error());
+    report.kept = std::move(*kept);
 
-    std::uint64_t total = 0;
-    for (const auto& plan : *plans)
+    // Each file is named as it is written, and a big one before it is compressed: a site with
+    // large mods takes a while, and every line shows where it is.
+    ArchiveWriter archives(options.method, options.out);
+    auto write_text = [&](const std::string& name, const std::string& text) -> Result<> {
+        if (auto w = write_file(options.out / name, text); !w) return w;
+        std::cout << "wrote " << (options.out / name).string() << "\n" << std::flush;
+        return {};
+    };
+    for (const auto& plan : *plans) {
         for (const auto& version : plan.versions) {
-            for (const auto& [name, file] : version.tree.files) total += file.size;
-            for (const auto& name : version.update_files) total += version.tree.files.at(name).size;
+            const std::string folder = version.served.folder.empty() ? "" : version.served.folder + "/";
+            std::vector<std::string> all;
+            all.reserve(version.tree.files.size());
+            for (const auto& [name, file] : version.tree.files) all.push_back(name);
+            if (auto w = archives.write(folder + "primermod.zip", version, all); !w) return std::unexpected(w.error());
+            if (auto w = archives.write(folder + "actualizarmodpack.zip", version, version.update_files); !w)
+                return std::unexpected(w.error());
+            if (auto w = write_text(folder + "files.txt", cleanup_list_text(version.removed)); !w)
+                return std::unexpected(w.error());
         }
-    std::uint64_t done = 0;
-    std::set<std::string> generated;
-    std::vector<std::string> written;
-    {
-        installer::ProgressBar bar(total);
-        ArchiveWriter archives(options.method, bar, done);
-        for (const auto& plan : *plans) {
-            for (const auto& version : plan.versions) {
-                const std::string folder = version.served.folder.empty() ? "" : version.served.folder + "/";
-                std::vector<std::string> all;
-                all.reserve(version.tree.files.size());
-                for (const auto& [name, file] : version.tree.files) all.push_back(name);
-                if (auto w = archives.write(options.out / (folder + "primermod.zip"), version, all); !w) return w;
-                if (auto w =
-                        archives.write(options.out / (folder + "actualizarmodpack.zip"), version, version.update_files);
-                    !w)
-                    return w;
-                if (auto w = write_file(options.out / (folder + "files.txt"), cleanup_list_text(version.removed)); !w)
-                    return w;
-                for (const char* name : {"primermod.zip", "actualizarmodpack.zip", "files.txt"}) {
-                    generated.insert(folder + name);
-                    written.push_back(folder + name);
-                }
-            }
-            for (const auto& key : plan.source->keys) {
-                const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
-                                                    [&](const VersionPlan& v) { return v.version == key.version; });
-                const std::string name = "launchs/" + key.key + ".json";
-                if (auto w = write_file(options.out / name, profile_text(*plan.source, key, version.web)); !w) return w;
-                generated.insert(name);
-                written.push_back(name);
-            }
+        for (const auto& key : plan.source->keys) {
+            const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
+                                                [&](const VersionPlan& v) { return v.version == key.version; });
+            if (auto w = write_text("launchs/" + key.key + ".json", profile_text(*plan.source, key, version.web)); !w)
+                return std::unexpected(w.error());
         }
-        bar.finish();
     }
-    if (auto copied = copy_static(static_files, options.out, generated); !copied) return copied;
+    if (auto copied = copy_static(static_files, options.out); !copied) return std::unexpected(copied.error());
+    std::string record;
+    for (const auto& path : will_write) record += path + "\n";
+    if (auto w = write_file(options.out / build_record, record); !w) return std::unexpected(w.error());
 
-    for (const auto& name : written) std::cout << "wrote " << (options.out / name).string() << "\n";
+    for (const auto& name : report.kept)
+        std::cout << "kept " << (options.out / name).string()
+                  << " (not written by the build; put it in the static folder so every build carries it)\n";
     for (const auto& plan : *plans)
         for (const auto& version : plan.versions)
             if (version.served.host != site->content_host)
                 std::cout << "note: upload " << (options.out / version.served.folder).string() << " to "
                           << version.served.host << "\n";
-    return {};
+    for (const auto& warning : report.warnings) std::cerr << "warning: " << warning << "\n";
+    return report;
 }
 
 }  // namespace quorvel::site

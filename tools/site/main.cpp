@@ -7,7 +7,10 @@
 #include <map>
 
 #include "build_site.hpp"
+#include "check_site.hpp"
 #include "keygen.hpp"
+#include "public_check.hpp"
+#include "publish.hpp"
 #include "serve_site.hpp"
 #include "sign_update.hpp"
 
@@ -38,7 +41,8 @@ Result<> serve(const fs::path& out, int port, fs::path ca_folder) {
     return {};
 }
 
-int report(const Result<>& result) {
+template <class T>
+int report(const Result<T>& result) {
     if (result) return 0;
     std::cerr << "quorvel-site: " << result.error().text << "\n";
     return 1;
@@ -59,6 +63,27 @@ int run(int argc, char** argv) {
     build_command->add_option("--compression", compression, "archive entries' compression")
         ->check(CLI::IsMember({"deflate", "store", "bzip2", "zstd"}));
 
+    fs::path check_folder;
+    std::string check_host;
+    auto* check_command = app.add_subcommand(
+        "check", "Report what a build of SITE would serve (keys, instance folders, updates) and its warnings");
+    check_command->add_option("SITE", check_folder, "folder holding site.json")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    check_command->add_option("--content-host", check_host, "use this host instead of site.json's");
+
+    site::PublishOptions publish;
+    auto* publish_command =
+        app.add_subcommand("publish", "Upload a built tree with rclone, keeping the remote a working site throughout");
+    publish_command->add_option("OUT", publish.out, "the built tree")->required()->check(CLI::ExistingDirectory);
+    publish_command->add_option("REMOTE", publish.remote, "rclone's name:path (or a local folder)")->required();
+    publish_command->add_flag("--dry-run", publish.dry_run, "print the plan and send nothing");
+    publish_command->add_option("--rclone", publish.rclone, "the rclone program (default: rclone on PATH)");
+    std::string public_address;
+    publish_command->add_option("--check", public_address,
+                                "afterwards, fetch every profile from this public address (https://HOST) and ask "
+                                "for each archive and list it names");
+
     fs::path secret_file = "quorvel-site.key", public_file = "quorvel-site.pub";
     bool force = false;
     auto* keygen_command =
@@ -72,14 +97,18 @@ int run(int argc, char** argv) {
     for (std::string_view key : site::update_platforms) platform_keys += " " + std::string(key);
     auto* sign_command = app.add_subcommand("sign-update", "Sign a launcher package and write its update.json entry");
     sign_command->add_option("PACKAGE", sign.package, "the package file")->required()->check(CLI::ExistingFile);
-    sign_command->add_option("--version", sign.version, "its semantic version")->required();
+    sign_command->add_option("--version", sign.version,
+                             "its semantic version (default: the version a .deb or Windows package records; "
+                             "refused when it differs)");
     sign_command->add_option("--notes", sign.notes, "release notes shown to players")->required();
     sign_command->add_option("--url", sign.url, "https address the package is downloaded from");
     sign_command->add_option("--content-host", sign.content_host, "serve it at https://HOST/launcher/<file name>");
     sign_command->add_option("--platform", sign.platform,
                              "the manifest key the package is offered under (default linux-x86_64):" + platform_keys);
     sign_command->add_option("--secret-key", sign.secret_key, "the secret key");
-    sign_command->add_option("--manifest", sign.manifest, "the manifest to write or extend");
+    sign_command->add_option("--out", sign.out,
+                             "folder for update.json, the package and its signature (default static/launcher, "
+                             "so the next build carries them)");
     sign_command->add_option("--pub-date", sign.pub_date, "publication time, RFC 3339 (now when not given)");
 
     fs::path serve_out, ca_folder;
@@ -99,6 +128,18 @@ int run(int argc, char** argv) {
                                                                 {"zstd", zip::Method::zstd}};
         build.method = methods.at(compression);
         return report(site::build_site(build));
+    }
+    if (*check_command) {
+        auto checked = site::check_site(check_folder, check_host);
+        if (checked) std::cout << site::check_text(*checked);
+        return report(checked);
+    }
+    if (*publish_command) {
+        auto published = site::publish(publish);
+        if (!published || publish.dry_run || public_address.empty()) return report(published);
+        auto checked = site::check_published(publish.out, public_address);
+        if (checked) std::cout << public_address << " answered all " << *checked << " requests\n";
+        return report(checked);
     }
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(site::sign_update(sign));

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.hpp"
+#include "package_facts.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -102,13 +103,38 @@ Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry
 }
 
 Result<> sign_update(const SignOptions& o) {
-    std::string url = o.url;
-    if (url.empty() && !o.content_host.empty())
-        url = "https://" + o.content_host + "/launcher/" + o.package.filename().string();
-    if (url.empty()) return fail("give the package's address with --url, or --content-host to put it under /launcher/");
-    UpdateEntry entry{o.version, o.notes, o.pub_date.empty() ? now_rfc3339() : o.pub_date, o.platform, url, ""};
-    if (auto problem = entry_problem(entry)) return fail(*problem);
+    auto facts = read_package_facts(o.package);
+    if (!facts) return std::unexpected(facts.error());
+    if (std::find(update_platforms.begin(), update_platforms.end(), o.platform) != update_platforms.end() &&
+        !kind_fits(facts->kind, o.platform))
+        return fail("the package " + o.package.filename().string() + " is " + kind_name(facts->kind) +
+                    ", and a launcher reading " + o.platform + " installs " + kinds_for(o.platform) +
+                    " only; give the --platform that fits it");
+    if (facts->kind == PackageKind::deb && facts->architecture != "amd64" && facts->architecture != "all")
+        return fail("the Debian package is built for \"" + facts->architecture +
+                    "\", and the launcher's keys are for x86_64 (amd64)");
+    std::string version = o.version;
+    std::string unchecked;
+    if (facts->version) {
+        const std::string recorded = as_semantic(facts->kind, *facts->version);
+        if (version.empty()) version = recorded;
+        if (version != recorded)
+            return fail("the package says it is version " + recorded + " (\"" + *facts->version + "\"), not " +
+                        version +
+                        "; offered as another version, it would be offered again on every run of the launcher it "
+                        "installs");
+    } else if (version.empty()) {
+        return fail("give the package's version with --version: " + facts->unread);
+    } else {
+        unchecked = facts->unread;
+    }
+
     const std::string file_name = o.package.filename().string();
+    std::string url = o.url;
+    if (url.empty() && !o.content_host.empty()) url = "https://" + o.content_host + "/launcher/" + file_name;
+    if (url.empty()) return fail("give the package's address with --url, or --content-host to put it under /launcher/");
+    UpdateEntry entry{version, o.notes, o.pub_date.empty() ? now_rfc3339() : o.pub_date, o.platform, url, ""};
+    if (auto problem = entry_problem(entry)) return fail(*problem);
     // The trusted comment's fields are split at blanks and tabs, and it is one line.
     if (file_name.find_first_of(" \t\r\n") != std::string::npos)
         return fail("the package's file name \"" + file_name +
@@ -122,19 +148,31 @@ Result<> sign_update(const SignOptions& o) {
 
     const auto timestamp =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    auto signature = sign_file(*key, o.package, trusted_comment(timestamp, file_name, o.version, o.platform));
+    auto signature = sign_file(*key, o.package, trusted_comment(timestamp, file_name, version, o.platform));
     if (!signature) return std::unexpected(signature.error());
     entry.signature = update::write_signature(*signature, "signature from quorvel-site secret key");
 
-    if (auto written = write_manifest(o.manifest, entry); !written) return written;
-    const std::filesystem::path signature_file = o.package.string() + ".minisig";
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(o.out, error);
+    const fs::path copy = o.out / file_name;
+    if (!fs::exists(copy, error) || !fs::equivalent(copy, o.package, error)) {
+        fs::copy_file(o.package, copy, fs::copy_options::overwrite_existing, error);
+        if (error) return fail("cannot copy the package to " + copy.string() + ": " + error.message());
+    }
+    const fs::path manifest = o.out / "update.json";
+    if (auto written = write_manifest(manifest, entry); !written) return written;
+    const fs::path signature_file = copy.string() + ".minisig";
     std::ofstream out(signature_file, std::ios::binary | std::ios::trunc);
     out << entry.signature;
     out.close();
     if (!out) return fail("cannot write " + signature_file.string());
-    std::cout << "signature: " << signature_file.string() << "\n"
-              << "manifest: " << o.manifest.string() << " (" << o.platform << ", " << o.version << ")\n"
-              << "upload the package to " << url << "\n";
+    std::cout << "package: " << copy.string() << "\n"
+              << "signature: " << signature_file.string() << "\n"
+              << "manifest: " << manifest.string() << " (" << o.platform << ", " << version << ")\n";
+    if (!unchecked.empty())
+        std::cout << "note: the version " << version << " was not checked against the package: " << unchecked << "\n";
+    std::cout << "it is served at " << url << " once the site is built and published\n";
     return {};
 }
 

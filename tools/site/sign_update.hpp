@@ -46,19 +46,25 @@ Result<> write_manifest(const std::filesystem::path& manifest, const UpdateEntry
 
 struct SignOptions {
     std::filesystem::path package;
-    std::string version;
+    std::string version;  // empty: the version the package records
     std::string notes;
     std::string url;  // the package's address; empty: https://<content_host>/launcher/<file name>
     std::string content_host;
     std::string platform = "linux-x86_64";
     std::filesystem::path secret_key = "quorvel-site.key";
-    std::filesystem::path manifest = "launcher/update.json";
+    /// Where update.json, the package and its signature go: by default the site's static folder,
+    /// so every build of the site carries the release.
+    std::filesystem::path out = "static/launcher";
     std::string pub_date;  // RFC 3339; empty: now
 };
 
-/// `quorvel-site sign-update`: signs the package with the secret key (its trusted comment naming
-/// the version and platform), writes PACKAGE.minisig and the package's entry under `platform` in
-/// the manifest. Checks the entry before signing anything. Prints what it wrote.
+/// `quorvel-site sign-update`: reads the package's kind and, where it records one, its version;
+/// refuses a platform whose launchers cannot install that kind, or a version other than the
+/// package's (a launcher would offer it again on every run); a version the package does not
+/// record must be given, and the report says it was not checked. Then signs the package with the
+/// secret key (its trusted comment naming the version and platform) and writes into `out` the
+/// package, PACKAGE.minisig and the package's entry under `platform` in update.json. Checks
+/// everything before signing anything. Prints what it wrote.
 Result<> sign_update(const SignOptions& options);
 
 /// The current time as RFC 3339 in UTC, to the second.

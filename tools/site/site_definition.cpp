@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -46,9 +48,14 @@ public:
         return &*it;
     }
 
-    Result<> no_others() const {
-        for (const auto& [name, value] : object_.items())
-            if (!seen_.contains(name)) return fail(where_ + ": unknown member \"" + name + "\"");
+    /// `belongs_elsewhere` names, for a member that is known elsewhere, where it goes.
+    Result<> no_others(const std::map<std::string, std::string>& belongs_elsewhere = {}) const {
+        for (const auto& [name, value] : object_.items()) {
+            if (seen_.contains(name)) continue;
+            if (auto it = belongs_elsewhere.find(name); it != belongs_elsewhere.end())
+                return fail(where_ + ": \"" + name + "\" " + it->second);
+            return fail(where_ + ": unknown member \"" + name + "\"");
+        }
         return {};
     }
 
@@ -108,7 +115,11 @@ Result<VersionSource> read_version(const json& item, const std::filesystem::path
     TRY_ASSIGN(version.version, m.text("version"));
     std::string folder;
     TRY_ASSIGN(folder, m.text("folder"));
-    if (auto checked = m.no_others(); !checked) return std::unexpected(checked.error());
+    if (auto checked = m.no_others({{"web",
+                                     "belongs on the instance: each version lives at the instance's web address "
+                                     "followed by the version and \"/\""}});
+        !checked)
+        return std::unexpected(checked.error());
     if (!is_plain_segment(version.version))
         return fail(where + ": the version \"" + version.version +
                     "\" must be letters, digits, \".\", \"_\" or \"-\" (it becomes part of an address)");
@@ -116,8 +127,29 @@ Result<VersionSource> read_version(const json& item, const std::filesystem::path
     return version;
 }
 
+// The page shows the background over https: another host's https address, or a file of the static
+// folder given by its path on the content host. Anything else would never load.
+Result<> check_background(const std::string& background, const std::optional<std::filesystem::path>& static_folder,
+                          const std::string& where) {
+    namespace fs = std::filesystem;
+    if (background.starts_with("https://")) return {};
+    if (!background.starts_with("/"))
+        return fail(where + ": the background \"" + background +
+                    "\" must be a path on the content host beginning with \"/\" (a file of the static folder) "
+                    "or an https address" +
+                    (background.starts_with("http://") ? " (the page, served over https, never loads http)" : ""));
+    std::error_code error;
+    if (!static_folder || !fs::is_regular_file(fs::symlink_status(*static_folder / background.substr(1), error)))
+        return fail(where + ": the background \"" + background + "\" is not a file of the static folder" +
+                    (static_folder ? " (" + (*static_folder / background.substr(1)).string() + " is missing)"
+                                   : " (site.json names no \"static\" folder)") +
+                    ", so players would see none");
+    return {};
+}
+
 Result<InstanceSource> read_instance(const json& item, const std::filesystem::path& site_folder,
-                                     const std::string& host, std::set<std::string>& keys_seen) {
+                                     const std::optional<std::filesystem::path>& static_folder, const std::string& host,
+                                     std::set<std::string>& keys_seen) {
     if (!item.is_object()) return fail("site.json: each instance must be an object");
     InstanceSource instance;
     {
@@ -135,9 +167,14 @@ Result<InstanceSource> read_instance(const json& item, const std::filesystem::pa
     if (auto problem = web_address_problem(instance.web))
         return fail(where + ": the web address \"" + instance.web + "\" " + problem->reason);
     TRY_ASSIGN(instance.color, m.text("color"));
+    static const std::regex colour(R"(#[0-9A-Fa-f]{6})");
+    if (!std::regex_match(instance.color, colour))
+        return fail(where + ": the color \"" + instance.color + "\" must be written #rrggbb (for example #1fb978)");
     TRY_ASSIGN(instance.presence, m.text("presence"));
     std::string background;
     TRY_ASSIGN(background, m.text("background"));
+    if (auto checked = check_background(background, static_folder, where); !checked)
+        return std::unexpected(checked.error());
     instance.background = on_host(background, host);
     TRY_ASSIGN(instance.large_image, m.text("large_image"));
     TRY_ASSIGN(instance.small_image, m.text("small_image"));
@@ -163,6 +200,7 @@ Result<InstanceSource> read_instance(const json& item, const std::filesystem::pa
         TRY_ASSIGN(key.version, km.text("version", instance.versions.back().version));
         TRY_ASSIGN(key.mode, km.boolean("mode", true));
         TRY_ASSIGN(key.text, km.text("text", ""));
+        TRY_ASSIGN(key.share_instance, km.boolean("share_instance", false));
         if (auto checked = km.no_others(); !checked) return std::unexpected(checked.error());
         if (!is_plain_segment(key.key))
             return fail(where + ": the key \"" + key.key +
@@ -201,7 +239,7 @@ Result<SiteDefinition> read_site(const std::filesystem::path& site_folder, const
     std::set<std::string> keys_seen;
     for (const json& item : *instances) {
         InstanceSource instance;
-        TRY_ASSIGN(instance, read_instance(item, site_folder, site.content_host, keys_seen));
+        TRY_ASSIGN(instance, read_instance(item, site_folder, site.static_folder, site.content_host, keys_seen));
         site.instances.push_back(std::move(instance));
     }
     return site;

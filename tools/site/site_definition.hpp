@@ -21,6 +21,10 @@ struct KeySource {
     std::string version;  // pinned version; the newest when site.json names none
     bool mode = true;
     std::string text;
+    /// A key pinned to an older version installs into its own folder ("<instance> <version>"), so
+    /// it never lays an old version over a newer one; true makes it share the instance's folder
+    /// (the update path, and a move back that leaves the newer files behind).
+    bool share_instance = false;
 };
 
 struct InstanceSource {

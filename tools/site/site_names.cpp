@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "installer/instance_name.hpp"
+#include "installer/windows_names.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -63,8 +64,24 @@ std::optional<std::string> file_name_problem(std::string_view path) {
     for (std::string_view part : split(path, '/')) {
         if (part == "..") return "a \"..\" part, which leads out of the instance folder";
         if (part.empty() || part == ".") return "an empty or \".\" part";
+        if (auto problem = windows_name_problem(part)) return problem;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> windows_name_problem(std::string_view name) {
+    if (!installer::windows_refuses_name(name)) return std::nullopt;
+    if (name.ends_with(' ')) return "a name ending in a blank (Windows drops it, so the name changes)";
+    if (name.ends_with('.')) return "a name ending in a dot (Windows drops it, so the name changes)";
+    return "the device name \"" + std::string(name.substr(0, name.find('.'))) +
+           "\" (Windows cannot create a file of that name, with any extension)";
+}
+
+std::string case_folded(std::string_view path) {
+    std::string folded(path);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 std::optional<std::string> instance_name_problem(std::string_view instance) {
@@ -79,6 +96,8 @@ std::optional<std::string> instance_name_problem(std::string_view instance) {
     // Whatever else the launcher refuses (a NUL byte, a name that is the shared install root).
     if (auto launcher = installer::check_instance_name(instance); !launcher)
         return "the launcher refuses it: " + launcher.error().text;
+    // The instance is a folder on the player's disk: the same names as any file in it.
+    if (auto problem = file_name_problem(unified)) return "it has " + *problem;
     return std::nullopt;
 }
 

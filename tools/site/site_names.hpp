@@ -10,8 +10,18 @@ namespace quorvel::site {
 
 /// Why a file path (relative, "/" between folders) cannot travel in an archive or a clean-up
 /// list, or nothing when it can: it must stay inside its folder and be a name the player's
-/// system can create (UTF-8, no control characters, none of \ : * ? " < > |).
+/// system can create (UTF-8, no control characters, none of \ : * ? " < > |, no name Windows
+/// refuses).
 std::optional<std::string> file_name_problem(std::string_view relative_path);
+
+/// Why Windows cannot create a file or folder called `name` (one part of a path), or nothing: a
+/// device name (aux, nul.jar, com1.txt, in any case) or a name ending in a blank or a dot. The
+/// launcher's own rule, so the tool refuses exactly what the player's Windows would.
+std::optional<std::string> windows_name_problem(std::string_view name);
+
+/// `path` with ASCII letters in lower case: two names Windows takes for one ("Mods", "mods") fold
+/// to the same text.
+std::string case_folded(std::string_view path);
 
 /// Why `instance` cannot be an instance folder name, or nothing: the launcher keeps it inside its
 /// install root (not empty, not absolute, no drive prefix, no ".." part).

@@ -49,13 +49,55 @@ Result<> plan_version(const std::vector<VersionPlan>& earlier, VersionPlan& plan
     return {};
 }
 
+// Windows takes names differing only in case for one: within a version they would overwrite each
+// other, and across versions an update would write into the old spelling and then its clean-up
+// list would remove the file just written. `spelled` keeps each folded name's first spelling.
+Result<> check_case_clashes(const VersionTree& tree, std::map<std::string, std::string>& spelled,
+                            const std::string& where) {
+    std::vector<std::string> clashes;
+    auto check = [&](const std::string& path) {
+        auto [it, fresh] = spelled.emplace(case_folded(path), path);
+        if (!fresh && it->second != path) clashes.push_back(it->second + " and " + path);
+    };
+    for (const auto& folder : tree.folders) check(folder);
+    for (const auto& [path, file] : tree.files) check(path);
+    if (clashes.empty()) return {};
+    return fail(where + " has names that differ only in case, which Windows takes for one:" + list(clashes));
+}
+
+// Two instances installing into one folder (in any case, as Windows sees it) would lay their trees
+// over each other. `owners` maps each folded folder to the instance that uses it.
+Result<> check_instance_folders(const InstanceSource& instance, std::map<std::string, std::string>& owners) {
+    for (const KeySource& key : instance.keys) {
+        const std::string folder = instance_folder(instance, key);
+        const std::string where = "instance \"" + instance.instance + "\", key \"" + key.key + "\"";
+        if (auto problem = instance_name_problem(folder))
+            return fail(where + ": its instance folder \"" + folder + "\" cannot be used: " + *problem);
+        auto [it, fresh] = owners.emplace(case_folded(folder), instance.instance);
+        if (!fresh && it->second != instance.instance)
+            return fail(where + " installs into the folder \"" + folder + "\", which the instance \"" + it->second +
+                        "\" uses too");
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string instance_folder(const InstanceSource& instance, const KeySource& key) {
+    if (key.share_instance || key.version == instance.versions.back().version) return instance.instance;
+    return instance.instance + " " + key.version;
+}
 
 Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
     std::vector<InstancePlan> plans;
+    std::map<std::string, std::string> folder_owners;
+    for (const InstanceSource& instance : site.instances)
+        if (auto checked = check_instance_folders(instance, folder_owners); !checked)
+            return std::unexpected(checked.error());
     std::map<std::string, std::string> served_by;  // served folder -> which version uses it
     for (const InstanceSource& instance : site.instances) {
         InstancePlan plan{&instance, {}};
+        std::map<std::string, std::string> spelled;
         for (const VersionSource& source : instance.versions) {
             const std::string where = "instance \"" + instance.instance + "\", version " + source.version;
             VersionPlan version;
@@ -70,6 +112,8 @@ Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
             if (version.tree.files.contains(cleanup_padding))
                 return fail(where + ": the file name " + std::string(cleanup_padding) +
                             " is reserved (it pads the clean-up list)");
+            if (auto checked = check_case_clashes(version.tree, spelled, where); !checked)
+                return std::unexpected(checked.error());
             if (auto planned = plan_version(plan.versions, version, where); !planned)
                 return std::unexpected(planned.error());
             plan.versions.push_back(std::move(version));

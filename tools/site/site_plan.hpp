@@ -33,9 +33,14 @@ struct InstancePlan {
     std::vector<VersionPlan> versions;  // oldest first
 };
 
+/// The folder a key's players install into: the instance's, or for a key pinned to an older
+/// version that does not share it, the instance's with the version added ("Trail Pack 1.0").
+std::string instance_folder(const InstanceSource& instance, const KeySource& key);
+
 /// Reads every version folder and works out the archives' contents. Fails, naming the files,
-/// when a version removes more than five files, turns a folder into a file, or holds a name the
-/// launcher cannot carry.
+/// when a version removes more than five files, turns a folder into a file, holds a name the
+/// launcher cannot carry or two that differ only in case; or when a key's instance folder is one
+/// the launcher refuses or one another instance's keys install into.
 Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site);
 
 /// The five lines of a version's clean-up list, each ended by a line feed.
