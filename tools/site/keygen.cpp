@@ -33,7 +33,9 @@ Result<> replace_with_new(const fs::path& path, const std::string& text, platfor
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + a temporary string.
     std::string name(".");
     name += path.filename().string();
-    name += "." + std::to_string(randombytes_random()) + ".new";
+    name += '.';
+    name += std::to_string(randombytes_random());
+    name += ".new";
     const fs::path temporary = path.parent_path() / name;
     if (auto written = write_new(temporary, text, readers); !written) return written;
     std::error_code error;
