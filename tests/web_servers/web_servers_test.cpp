@@ -41,6 +41,7 @@ protected:
         setenv("XDG_RUNTIME_DIR", (temp.path / "runtime").c_str(), 1);  // no Discord
         main_window().set(std::make_shared<RecordingWindow>());
 
+        site_folder.share_instance = true;  // the update path: one folder through both versions
         // Incompressible mods, so that half of the archive is half of what goes over the wire.
         site_folder.add_version("1.0", {{"minecraft/mods/a.jar", noise(700000, 1)},
                                         {"minecraft/mods/gone.jar", noise(300000, 2)},
