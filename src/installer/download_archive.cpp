@@ -38,7 +38,7 @@ enum class Attempt {
 // act.zip's place once it is whole.
 class ArchiveDownload {
 public:
-    ArchiveDownload(const platform::Folder& instance, std::string instance_folder, std::string address)
+    ArchiveDownload(const platform::Folder& instance, const std::string& instance_folder, std::string address)
         : instance_(instance),
           archive_path_(archive_file(instance_folder)),
           address_(std::move(address)),
@@ -51,7 +51,7 @@ public:
 
     // A part an earlier run left of this same address is taken up where it stopped.
     Result<> take_up_kept_part() {
-        auto text = instance_.read_small_file(partial_source_name, 64 * 1024);
+        auto text = instance_.read_small_file(partial_source_name, std::size_t{64} * 1024);
         if (!text) return std::unexpected(text.error());
         if (!*text) return {};
         const auto kept = parse_kept_download(**text);

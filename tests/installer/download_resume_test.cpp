@@ -52,7 +52,7 @@ protected:
                 if (line.starts_with("Range: ")) range = line.substr(7);
                 if (line.starts_with("If-Range: ")) condition = line.substr(10);
             }
-            asked.push_back(range + " | " + condition);
+            asked.push_back(range.append(" | ").append(condition));
         }
         return asked;
     }
@@ -66,7 +66,7 @@ TEST_F(DownloadResume, ABrokenBodyIsAskedForAgainAndEndsAsTheServedBytes) {
     const std::string body = body_of(1000000);
     const Route good{.body = body, .content_type = "application/zip", .headers = {etag}, .ranges = true};
     // A route that answers once as `first` does, then as `next`.
-    auto once_then = [&](Route first, Route next) {
+    auto once_then = [&](Route first, const Route& next) {
         first.before_answer = [this, next] { server.route(pack_path, next); };
         return first;
     };

@@ -18,7 +18,7 @@ using nlohmann::json;
 class FakeBackend final : public Backend {
 public:
     Result<> create_window(ShellCore&) override { return {}; }
-    Result<> load_page(const char* address) override { return loaded.push_back(address), Result<>{}; }
+    Result<> load_page(const char* address) override { return loaded.emplace_back(address), Result<>{}; }
     void evaluate_script(const std::string& script) override { scripts.push_back(script); }
     void post_message(const std::string& json_text) override { posted.push_back(json_text); }
     void wake() override { ++wakes; }
@@ -62,7 +62,7 @@ protected:
         auto answers = std::make_shared<std::vector<std::string>>();
         PageReply reply;
         reply.answer = [answers](const std::string& answer) { answers->push_back(answer); };
-        reply.refuse = [answers] { answers->push_back("refused"); };
+        reply.refuse = [answers] { answers->emplace_back("refused"); };
         if (!replies_in_transport) reply.refuse = nullptr;
         reply.replies_in_transport = replies_in_transport;
         core.receive_message(source, text, std::move(reply));
@@ -135,7 +135,7 @@ TEST_F(ShellCoreTest, EventsAreOneMessageEachAndKeepTheirOrderWithReplies) {
 }
 
 TEST_F(ShellCoreTest, WorkPostedBeforeTheWindowExistsWaitsForIt) {
-    core.post([this] { backend.opened.push_back("early"); });
+    core.post([this] { backend.opened.emplace_back("early"); });
     EXPECT_EQ(backend.wakes, 0);
     ASSERT_TRUE(core.run());
     run_loop_turns();

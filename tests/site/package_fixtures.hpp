@@ -103,8 +103,8 @@ inline void make_windows_program(const fs::path& file, const PeVersion* version,
     put(pe, coff + 2, 1, 2);
     put(pe, coff + 16, 240, 2);
     put(pe, optional, 0x20b, 2);
-    put(pe, optional + 112 + 2 * 8, section_rva, 4);
-    put(pe, optional + 112 + 2 * 8 + 4, std::uint32_t(rsrc.size()), 4);
+    put(pe, optional + 112 + std::size_t{2} * 8, section_rva, 4);
+    put(pe, optional + 112 + std::size_t{2} * 8 + 4, std::uint32_t(rsrc.size()), 4);
     const std::size_t section = optional + 240;
     pe.replace(section, 5, ".rsrc");
     put(pe, section + 8, std::uint32_t(rsrc.size()), 4);

@@ -31,7 +31,7 @@ public:
             failures.push_back("a profile that is not whole: " + *profile);
             return installed_version_;
         }
-        const std::string version = document["modpack"].value("version", "");
+        std::string version = document["modpack"].value("version", "");
         const std::string web = document["modpack"].value("web", "");
         const std::string folder = web.substr(web.find('/', std::string("https://").size()));
         if (version == installed_version_) return version;

@@ -30,14 +30,14 @@ json& key_of(json& definition, const std::string& version) {
 }
 
 void one_version(SiteFolder& s, const Files& files) { s.add_version("1.0", files); }
-auto single(Files files) {
+auto single(const Files& files) {
     return [files](SiteFolder& s) { one_version(s, files); };
 }
 void no_edit(const fs::path&, json&) {}
 
 TEST(SiteRules, TheBuildRefusesOrWarnsAboutWhatWouldBreakPlayersNamingIt) {
     const Files two_mods{{"minecraft/mods/a.jar", "a"}};
-    auto two_versions = [](Files first, Files second) {
+    auto two_versions = [](const Files& first, const Files& second) {
         return [first, second](SiteFolder& s) {
             s.add_version("1.0", first);
             s.add_version("1.1", second);

@@ -101,7 +101,7 @@ TEST_F(Minisign, ALegacySignatureIsCheckedWithoutCopyingThePackage) {
         while (std::getline(status, line))
             if (line.starts_with("VmData:")) data_kib = std::stol(line.substr(7));
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(data_kib + 32 * 1024) * 1024;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(data_kib + 32L * 1024) * 1024;
         if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(3);
         try {
             ::_exit(update::verify_download(key_read, signature, *download) ? 0 : 1);

@@ -36,7 +36,7 @@ TEST(ShownNotes, AreCutAtTheirLimitInCharactersNotBytes) {
     for (std::size_t i = 0; i < max_shown_notes; ++i) wide += "ñ";
     EXPECT_EQ(shown_notes(wide), wide);
     EXPECT_EQ(shown_notes(wide + "ñ"), wide + "…");
-    EXPECT_EQ(shown_notes(std::string(4 * 1024 * 1024, 'x')), std::string(max_shown_notes, 'x') + "…");
+    EXPECT_EQ(shown_notes(std::string(std::size_t{4} * 1024 * 1024, 'x')), std::string(max_shown_notes, 'x') + "…");
     // Dropped characters do not count.
     EXPECT_EQ(shown_notes(full + "\x1b\x1b"), full);
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -102,8 +103,8 @@ Result<std::vector<std::string>> prepare_out(const fs::path& out, const std::set
     for (auto it = fs::recursive_directory_iterator(out, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error))
         if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        if (fs::is_empty(*folder, error)) fs::remove(*folder, error);
+    for (const fs::path& folder : std::ranges::reverse_view(folders))
+        if (fs::is_empty(folder, error)) fs::remove(folder, error);
     std::sort(kept.begin(), kept.end());
     return kept;
 }

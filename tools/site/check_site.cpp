@@ -31,11 +31,11 @@ std::uint64_t bytes_of(const VersionPlan& version, const std::vector<std::string
 // no key loaded, and the target of its "¿Quieres un launcher?" link.
 void fixed_address_warnings(const StaticFiles& static_files, std::vector<std::string>& warnings) {
     if (!static_files.contains("backgrounds/bypass.mp4"))
-        warnings.push_back(
+        warnings.emplace_back(
             "the static folder has no backgrounds/bypass.mp4: the page shows it as the background when no key is "
             "loaded");
     if (!static_files.contains("QuorvelLauncher") && !static_files.contains("QuorvelLauncher/index.html"))
-        warnings.push_back(
+        warnings.emplace_back(
             "the static folder has no QuorvelLauncher (or QuorvelLauncher/index.html): the page's \"¿Quieres un "
             "launcher?\" link leads to /QuorvelLauncher");
 }
@@ -59,6 +59,7 @@ Result<CheckReport> check_site(const std::filesystem::path& site_folder, const s
         }
         for (const VersionPlan& version : plan.versions) {
             std::vector<std::string> all;
+            all.reserve(version.tree.files.size());
             for (const auto& [path, file] : version.tree.files) all.push_back(path);
             std::string line = "instance \"" + instance.instance + "\", version " + version.version + " at " +
                                version.web + ": primermod.zip " + files(all.size()) + ", " +

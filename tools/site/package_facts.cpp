@@ -105,8 +105,8 @@ std::optional<std::string_view> version_resource(std::string_view pe) {
     if (optional + optional_size > pe.size() || optional_size < 2) return std::nullopt;
     const std::uint32_t magic = little(pe, optional, 2);
     const std::size_t directories = optional + (magic == 0x20b ? 112 : 96);
-    if (directories + 3 * 8 > optional + optional_size) return std::nullopt;
-    const std::uint32_t resource_rva = little(pe, directories + 2 * 8, 4);
+    if (directories + std::size_t{3} * 8 > optional + optional_size) return std::nullopt;
+    const std::uint32_t resource_rva = little(pe, directories + std::size_t{2} * 8, 4);
     if (resource_rva == 0) return std::nullopt;
 
     // Where an address of the loaded image lies in the file.

@@ -151,7 +151,7 @@ public:
 
 private:
     Result<fs::path> write_list(const std::vector<std::string>& paths) {
-        const fs::path file = lists_ / ("list-" + std::to_string(++lists_written_) + ".txt");
+        fs::path file = lists_ / ("list-" + std::to_string(++lists_written_) + ".txt");
         std::ofstream list(file, std::ios::binary | std::ios::trunc);
         for (const auto& path : paths) list << path << "\n";
         list.close();

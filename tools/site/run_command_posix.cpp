@@ -14,6 +14,7 @@ namespace quorvel::site {
 
 Result<CommandResult> run_command(const std::vector<std::string>& arguments, bool capture) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     int pipe_ends[2] = {-1, -1};

@@ -72,11 +72,19 @@ Result<> check_instance_folders(const InstanceSource& instance, std::map<std::st
         const std::string folder = instance_folder(instance, key);
         const std::string where = "instance \"" + instance.instance + "\", key \"" + key.key + "\"";
         if (auto problem = instance_name_problem(folder))
-            return fail(where + ": its instance folder \"" + folder + "\" cannot be used: " + *problem);
+            return fail(std::string(where)
+                            .append(": its instance folder \"")
+                            .append(folder)
+                            .append("\" cannot be used: ")
+                            .append(*problem));
         auto [it, fresh] = owners.emplace(case_folded(folder), instance.instance);
         if (!fresh && it->second != instance.instance)
-            return fail(where + " installs into the folder \"" + folder + "\", which the instance \"" + it->second +
-                        "\" uses too");
+            return fail(std::string(where)
+                            .append(" installs into the folder \"")
+                            .append(folder)
+                            .append("\", which the instance \"")
+                            .append(it->second)
+                            .append("\" uses too"));
     }
     return {};
 }

@@ -26,7 +26,10 @@ std::optional<std::array<unsigned, 4>> version_numbers(std::string_view version)
     const char* at = version.data();
     const char* end = version.data() + version.size();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0 && (at == end || *at++ != '.')) return std::nullopt;
+        if (i > 0) {
+            if (at == end || *at != '.') return std::nullopt;
+            ++at;
+        }
         auto [next, error] = std::from_chars(at, end, numbers[i]);
         if (error != std::errc() || next == at) return std::nullopt;
         at = next;
