@@ -67,7 +67,7 @@ set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS instances profile)
 set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
 
 # The program's resources, read back through the system's own calls.
-add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows/resources_test.cpp)
+add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows_resources/resources_test.cpp)
 target_link_libraries(test_windows PRIVATE quorvel_windows_resources GTest::gtest_main version)
 gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 300 LABELS "windows")

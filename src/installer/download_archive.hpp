@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "installer/install_path.hpp"
+#include "installer/install_path_kind.hpp"
 
 namespace quorvel::installer {
 

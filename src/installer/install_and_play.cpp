@@ -8,7 +8,7 @@
 #include "installer/download_archive.hpp"
 #include "installer/extract_archive.hpp"
 #include "installer/install_location.hpp"
-#include "installer/install_path.hpp"
+#include "installer/install_path_kind.hpp"
 #include "installer/instance_lock.hpp"
 #include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "installer/install_path.hpp"
+#include "installer/install_path_kind.hpp"
 #include "platform/process.hpp"
 
 namespace quorvel::installer {

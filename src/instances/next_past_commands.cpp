@@ -1,9 +1,9 @@
 #include <limits>
 
+#include "instances/after_list_change.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_for_change.hpp"
 #include "instances/list_members.hpp"
-#include "instances/then.hpp"
 #include "runtime/console.hpp"
 #include "runtime/current_gamekey.hpp"
 

@@ -1,10 +1,10 @@
 #include <string>
 
+#include "instances/after_list_change.hpp"
 #include "instances/config_file.hpp"
 #include "instances/list_commands.hpp"
 #include "instances/list_lock.hpp"
 #include "instances/list_members.hpp"
-#include "instances/then.hpp"
 #include "runtime/console.hpp"
 #include "runtime/current_gamekey.hpp"
 

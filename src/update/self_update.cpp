@@ -8,7 +8,7 @@
 #include "platform/file_removal.hpp"
 #include "platform/private_download.hpp"
 #include "platform/process.hpp"
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
 #include "update/signed_offer.hpp"

@@ -10,7 +10,7 @@
 
 #include "minisign_tool.hpp"
 #include "platform/process.hpp"
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 #include "support/console_capture.hpp"
 #include "support/https_server.hpp"
 #include "support/scoped_environment.hpp"

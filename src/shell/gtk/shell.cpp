@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 #include "runtime/settings.hpp"
 #include "shell/core/shell_core.hpp"
 #include "shell/gtk/bridge.hpp"

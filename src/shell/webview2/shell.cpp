@@ -10,7 +10,7 @@
 #include <shellapi.h>
 #include <wrl/client.h>
 
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 #include "runtime/settings.hpp"
 #include "shell/core/page_location.hpp"
 #include "shell/core/shell_core.hpp"

@@ -1,4 +1,4 @@
-#include "instances/then.hpp"
+#include "instances/after_list_change.hpp"
 
 #include "profile/load_profile.hpp"
 

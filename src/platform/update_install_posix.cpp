@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/errno_text.hpp"
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 
 namespace quorvel::platform {
 namespace {

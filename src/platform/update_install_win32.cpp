@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/passive_installer.hpp"
-#include "platform/self_update.hpp"
+#include "platform/update_install.hpp"
 #include "platform/windows_text.hpp"
 
 namespace quorvel::platform {
