@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/discord_endpoints.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_updates.hpp"
 #include "presence/rpc_connection.hpp"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/folder_access.hpp"
-#include "platform/ipc_socket.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/replacement_names.hpp"

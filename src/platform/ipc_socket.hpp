@@ -10,13 +10,6 @@
 
 namespace quorvel::platform {
 
-/// Where Discord's local IPC endpoints may be, in the order they are tried. Read from the
-/// environment when called; a missing endpoint is simply one that does not connect.
-std::vector<std::string> discord_ipc_endpoints();
-
-/// This process's identifier, which Discord shows an activity for.
-std::int64_t current_process_id();
-
 /// One stream connection to a local IPC endpoint (a Unix socket; a named pipe on Windows).
 /// Every call gives up at the deadline it is given, however slowly the peer trickles bytes.
 /// Not thread-safe: one owner at a time.

@@ -75,16 +75,6 @@ std::vector<unsigned char> user_of_process(HANDLE process) {
 
 }  // namespace
 
-// Discord's pipes, in the order its own clients try them.
-std::vector<std::string> discord_ipc_endpoints() {
-    std::vector<std::string> endpoints;
-    for (int number = 0; number <= 9; ++number)
-        endpoints.push_back("\\\\?\\pipe\\discord-ipc-" + std::to_string(number));
-    return endpoints;
-}
-
-std::int64_t current_process_id() { return static_cast<std::int64_t>(::GetCurrentProcessId()); }
-
 Result<IpcSocket> IpcSocket::connect(const std::string& endpoint, Deadline deadline) {
     const std::wstring name = wide_text(endpoint);
     for (;;) {

@@ -8,6 +8,9 @@
 
 namespace quorvel::platform {
 
+/// This process's identifier (Discord shows an activity for it; temporary names carry it).
+std::int64_t current_process_id();
+
 /// A started child process, to be waited for once.
 struct ChildProcess {
     std::int64_t native_id = -1;

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -82,6 +83,8 @@ Result<pid_t> spawn(const std::filesystem::path& program, std::vector<char*> arg
 }
 
 }  // namespace
+
+std::int64_t current_process_id() { return static_cast<std::int64_t>(::getpid()); }
 
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
     auto pid = spawn(program, {const_cast<char*>(argument.c_str())}, false);

@@ -116,6 +116,8 @@ private:
 
 }  // namespace
 
+std::int64_t current_process_id() { return static_cast<std::int64_t>(::GetCurrentProcessId()); }
+
 Result<ChildProcess> start_process(const std::filesystem::path& program, const std::string& argument) {
     const std::wstring program_text = std::filesystem::path(program).make_preferred().wstring();
     // The system may write into the command line, so it gets a copy of its own.

@@ -1,5 +1,6 @@
 #include "presence/presence_client.hpp"
 
+#include "platform/discord_endpoints.hpp"
 #include "platform/ipc_socket.hpp"
 #include "runtime/settings.hpp"
 

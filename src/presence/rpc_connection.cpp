@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/process.hpp"
 #include "presence/rpc_frame.hpp"
 #include "presence/rpc_messages.hpp"
 

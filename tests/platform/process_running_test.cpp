@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/ipc_socket.hpp"
 #include "platform/process.hpp"
 
 namespace quorvel::platform {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/discord_endpoints.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_client.hpp"
 #include "presence/rpc_connection.hpp"

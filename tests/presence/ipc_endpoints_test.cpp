@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/discord_endpoints.hpp"
 #include "platform/ipc_socket.hpp"
 #include "presence/presence_client.hpp"
 #include "support/fake_discord.hpp"
