@@ -68,6 +68,7 @@ set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
 
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows_resources/resources_test.cpp)
+target_compile_definitions(test_windows PRIVATE QUORVEL_VERSION="${QUORVEL_VERSION}")
 target_link_libraries(test_windows PRIVATE quorvel_windows_resources GTest::gtest_main version)
 gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 300 LABELS "windows")
@@ -78,5 +79,5 @@ gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 add_executable(quorvel_installer_stand_in ${PROJECT_SOURCE_DIR}/tests/package/children/installer_stand_in.cpp)
 add_test(NAME windows_installer
          COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_installer.py
-                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${QUORVEL_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
 set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600)

@@ -8,8 +8,8 @@
 namespace quorvel::settings {
 
 inline constexpr const char* product_name = "Quorvel Launcher";
-/// The program's semantic version: the project's own, from the build.
-inline constexpr const char* version = QUORVEL_VERSION;
+/// The program's semantic version (QUORVEL_VERSION, the project's own unless the build sets it).
+extern const char version[];
 
 /// Host name (and optional ":port") of the content server.
 std::string content_host();

@@ -34,7 +34,8 @@ class PackageTest(unittest.TestCase):
         cls.scratch = tempfile.mkdtemp(prefix="quorvel-package-")
         env = dict(os.environ, QUORVEL_BUILD_DIR=BUILD, QUORVEL_DIST_DIR=os.path.join(cls.scratch, "dist"),
                    QUORVEL_NO_SETUP="1")
-        made = subprocess.run([os.path.join(SOURCE, "scripts", "package")], env=env, capture_output=True, text=True)
+        made = subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--test-build", "-j", "2"], env=env,
+                              capture_output=True, text=True)
         if made.returncode != 0:
             shutil.rmtree(cls.scratch)
             raise AssertionError(f"scripts/package failed:\n{made.stdout}\n{made.stderr}")
@@ -48,6 +49,15 @@ class PackageTest(unittest.TestCase):
 
     def path(self, relative):
         return os.path.join(self.root, relative)
+
+    def test_the_placeholder_discord_application_is_refused_outside_a_test_build(self):
+        # This build folder keeps the placeholder, so only --test-build (above) made a package.
+        dist = os.path.join(self.scratch, "refused")
+        env = dict(os.environ, QUORVEL_BUILD_DIR=BUILD, QUORVEL_DIST_DIR=dist, QUORVEL_NO_SETUP="1")
+        made = subprocess.run([os.path.join(SOURCE, "scripts", "package")], env=env, capture_output=True, text=True)
+        self.assertEqual(made.returncode, 1)
+        self.assertIn("QUORVEL_DISCORD_APP_ID is still the placeholder 1000000000000000000", made.stderr)
+        self.assertFalse(os.path.exists(dist))
 
     def test_holds_exactly_the_program_and_what_a_desktop_looks_for(self):
         expected = {f"usr/bin/{PROGRAM}", DESKTOP_ENTRY, METAINFO,

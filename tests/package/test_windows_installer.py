@@ -125,7 +125,7 @@ class WindowsInstallerTest(unittest.TestCase):
         env = dict(os.environ, QUORVEL_BUILD_DIR=BUILD, QUORVEL_DIST_DIR=os.path.join(cls.scratch, "dist"),
                    QUORVEL_NO_SETUP="1", QUORVEL_SIGN_CERT=cert, QUORVEL_SIGN_KEY=key,
                    QUORVEL_WEBVIEW2_BOOTSTRAPPER=bootstrapper)
-        made = subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--windows"], env=env,
+        made = subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--windows", "--test-build"], env=env,
                               capture_output=True, text=True)
         if made.returncode != 0:
             raise AssertionError(f"scripts/package --windows failed:\n{made.stdout}\n{made.stderr}")

@@ -12,6 +12,7 @@
 #include "public_check.hpp"
 #include "publish.hpp"
 #include "serve_site.hpp"
+#include "server_config.hpp"
 #include "sign_update.hpp"
 
 namespace {
@@ -114,10 +115,22 @@ int run(int argc, char** argv) {
     fs::path serve_out, ca_folder;
     int port = 8443;
     auto* serve_command = app.add_subcommand("serve", "Serve a built tree over HTTPS on 127.0.0.1");
-    serve_command->add_option("OUT", serve_out, "the built tree")->required();
+    serve_command->add_option("OUT", serve_out, "the built tree");
     serve_command->add_option("--port", port, "port (0 picks a free one)")->check(CLI::Range(0, 65535));
     serve_command->add_option("--ca-dir", ca_folder,
                               "folder of the certificates (made once; default OUT-ca beside OUT)");
+    std::string config_server, config_host = "content.example.org";
+    fs::path config_root = "/srv/out";
+    static const std::map<std::string, site::WebServer> web_servers{{"nginx", site::WebServer::nginx},
+                                                                    {"caddy", site::WebServer::caddy}};
+    auto* print_config = serve_command
+                             ->add_option("--print-config", config_server,
+                                          "print a configuration for your own nginx or caddy instead of serving")
+                             ->check(CLI::IsMember({"nginx", "caddy"}));
+    serve_command->add_option("--content-host", config_host, "with --print-config: the host it serves")
+        ->needs(print_config);
+    serve_command->add_option("--root", config_root, "with --print-config: where the built tree lies on that host")
+        ->needs(print_config);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -143,6 +156,14 @@ int run(int argc, char** argv) {
     }
     if (*keygen_command) return report(site::keygen(secret_file, public_file, force));
     if (*sign_command) return report(site::sign_update(sign));
+    if (!config_server.empty()) {
+        std::cout << site::server_config(web_servers.at(config_server), config_host, config_root.string());
+        return 0;
+    }
+    if (serve_out.empty()) {
+        std::cerr << "serve: OUT is required\n";
+        return 2;
+    }
     return report(serve(serve_out, port, ca_folder));
 }
 
