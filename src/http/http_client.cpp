@@ -13,16 +13,22 @@ std::string rate_text(std::uint64_t bytes_per_second) {
     return std::to_string(bytes_per_second) + " bytes/s";
 }
 
-// Counts the body's bytes over consecutive windows; a window that ends short of the minimum rate
-// ends the transfer. Seen when bytes arrive: a peer that sends none at all is the stall limit's.
+// Counts the body's bytes over consecutive windows, from its first byte on (connecting and the
+// server's wait before answering are the connect and stall limits' to judge); a window that ends
+// short of the minimum rate ends the transfer. Seen when bytes arrive: a peer that sends none at
+// all is the stall limit's.
 class RateWatch {
 public:
     explicit RateWatch(const ClientOptions& options)
-        : minimum_(options.minimum_rate), window_(options.minimum_rate_window), start_(Clock::now()) {}
+        : minimum_(options.minimum_rate), window_(options.minimum_rate_window) {}
 
     Result<> count(std::size_t bytes) {
-        bytes_ += bytes;
         const auto now = Clock::now();
+        if (!started_) {
+            started_ = true;
+            start_ = now;
+        }
+        bytes_ += bytes;
         if (now - start_ < window_) return {};
         const auto seconds = std::chrono::duration<double>(now - start_).count();
         if (static_cast<double>(bytes_) < static_cast<double>(minimum_) * seconds)
@@ -37,6 +43,7 @@ private:
     using Clock = std::chrono::steady_clock;
     std::uint64_t minimum_;
     std::chrono::seconds window_;
+    bool started_ = false;
     Clock::time_point start_;
     std::uint64_t bytes_ = 0;
 };

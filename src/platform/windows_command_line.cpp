@@ -24,7 +24,10 @@ std::string quote_windows_argument(std::string_view argument) {
 }
 
 std::string windows_command_line(std::string_view program, std::string_view argument) {
-    return "\"" + std::string(program) + "\" " + quote_windows_argument(argument);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + a temporary string.
+    std::string line(1, '"');
+    line.append(program).append("\" ").append(quote_windows_argument(argument));
+    return line;
 }
 
 }  // namespace quorvel::platform
