@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "server_config.hpp"
+
 extern char** environ;
 
 namespace quorvel::test {
@@ -84,6 +86,30 @@ std::string nginx_config(int port, const fs::path& root, const TestCertificates&
            "    }\n}\n";
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What a maker gets from `quorvel-site serve --print-config nginx`, unchanged but for what only a
+// test's own unprivileged process needs: the certificates, the loopback port, no daemon, and its
+// pid, logs and temporary files kept in `work` rather than the system's folders.
+std::string printed_nginx_config(int port, const fs::path& root, const TestCertificates& certificates,
+                                 const fs::path& work) {
+    const std::string w = work.string();
+    std::string text = site::server_config(site::WebServer::nginx, "localhost", root.string());
+    text = replaced(text, site::certificate_placeholder, certificates.cert_file.string());
+    text = replaced(text, site::key_placeholder, certificates.key_file.string());
+    text = replaced(text, "listen 443 ", "listen 127.0.0.1:" + std::to_string(port) + " ");
+    text = replaced(text, "\nhttp {\n",
+                    "\nhttp {\n    log_format plain '$request_method $uri $status $server_protocol';\n    access_log " +
+                        w + "/access.log plain;\n    client_body_temp_path " + w + "/body; proxy_temp_path " + w +
+                        "/proxy;\n    fastcgi_temp_path " + w + "/fastcgi; uwsgi_temp_path " + w +
+                        "/uwsgi; scgi_temp_path " + w + "/scgi;\n");
+    return "daemon off;\nmaster_process off;\npid " + w + "/nginx.pid;\nerror_log " + w + "/error.log;\n" + text;
+}
+
 std::string caddy_config(int port, const fs::path& root, const TestCertificates& certificates, const fs::path& work) {
     const std::string w = work.string();
     return "{\n    admin off\n    auto_https off\n    storage file_system " + w + "/data\n}\n" +
@@ -109,12 +135,16 @@ fs::path web_server_program(WebServerKind kind) {
 }
 
 WebServer::WebServer(WebServerKind kind, const fs::path& root, const TestCertificates& certificates,
-                     const fs::path& work)
+                     const fs::path& work, WebServerConfig config)
     : work_(work), port_(free_port()) {
+    if (config == WebServerConfig::printed && kind != WebServerKind::nginx)
+        throw std::invalid_argument("only nginx runs the printed configuration here");
     fs::create_directories(work_);
     std::vector<std::string> arguments;
     if (kind == WebServerKind::nginx) {
-        std::ofstream(work_ / "nginx.conf") << nginx_config(port_, root, certificates, work_);
+        std::ofstream(work_ / "nginx.conf")
+            << (config == WebServerConfig::printed ? printed_nginx_config(port_, root, certificates, work_)
+                                                   : nginx_config(port_, root, certificates, work_));
         arguments = {
             "nginx", "-p", work_.string(), "-e", (work_ / "error.log").string(), "-c", (work_ / "nginx.conf").string()};
     } else {

@@ -10,6 +10,11 @@ namespace quorvel::test {
 /// The static-file servers makers put their sites on, as Debian installs them.
 enum class WebServerKind { nginx, caddy };
 
+/// Which configuration a server runs: the tests' own (the README's settings with a request log
+/// in `log_file()`), or the whole file `quorvel-site serve --print-config` prints for a maker's
+/// host, as it is (nginx only), with the certificates and the loopback port put in.
+enum class WebServerConfig { tests, printed };
+
 /// The server's program; empty when this machine does not have it.
 std::filesystem::path web_server_program(WebServerKind kind);
 
@@ -20,12 +25,14 @@ class WebServer {
 public:
     /// Throws when the server does not start listening.
     WebServer(WebServerKind kind, const std::filesystem::path& root, const TestCertificates& certificates,
-              const std::filesystem::path& work);
+              const std::filesystem::path& work, WebServerConfig config = WebServerConfig::tests);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
 
     int port() const { return port_; }
+    /// The server's process id.
+    int pid() const { return pid_; }
     std::filesystem::path log_file() const { return work_ / "access.log"; }
     /// The server's own error output, for a failure's message.
     std::string errors() const;
