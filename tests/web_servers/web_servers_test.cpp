@@ -1,7 +1,8 @@
 // The launcher against the web servers makers put their sites on (Debian's nginx and Caddy), each
 // serving a site built by the makers' tool, on loopback with the test CA: a first install, an
 // update, a download cut half way (by a proxy in front of the server) taken up to the same bytes,
-// and a range the server answers whole because the part is of another file.
+// and a range the server answers whole because the part is of another file. nginx runs both the
+// tests' own configuration and the whole file `quorvel-site serve --print-config nginx` prints.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,10 +32,22 @@ std::string noise(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-class WebServers : public ::testing::TestWithParam<WebServerKind> {
+struct ServerSetup {
+    WebServerKind kind;
+    WebServerConfig config;
+};
+
+std::string name_of(const ServerSetup& setup) {
+    const std::string name = setup.kind == WebServerKind::nginx ? "nginx" : "caddy";
+    return setup.config == WebServerConfig::printed ? name + "_printed" : name;
+}
+
+void PrintTo(const ServerSetup& setup, std::ostream* out) { *out << name_of(setup); }
+
+class WebServers : public ::testing::TestWithParam<ServerSetup> {
 protected:
     void SetUp() override {
-        if (web_server_program(GetParam()).empty()) GTEST_SKIP() << "this machine has no such server";
+        if (web_server_program(GetParam().kind).empty()) GTEST_SKIP() << "this machine has no such server";
         trust_test_ca(std::chrono::seconds(10));
         installer::set_download_retries({.retries = 3, .first_pause = std::chrono::milliseconds(10)});
         setenv("APPDATA", (temp.path / "appdata").c_str(), 1);
@@ -49,7 +62,7 @@ protected:
         site_folder.add_version("1.1", {{"minecraft/mods/a.jar", noise(700000, 3)},
                                         {"minecraft/mods/b.jar", noise(200000, 4)},
                                         {"minecraft/options.txt", "keep"}});
-        server.emplace(GetParam(), out, test_certificates(), temp.path / "server");
+        server.emplace(GetParam().kind, out, test_certificates(), temp.path / "server", GetParam().config);
         proxy.emplace(server->port());
         site_folder.write();
         auto built = site::build_site(
@@ -140,8 +153,11 @@ TEST_P(WebServers, ARangeOfAnotherFileIsAnsweredWholeAndInstalled) {
     EXPECT_GE(connections[0], archive.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, WebServers, ::testing::Values(WebServerKind::nginx, WebServerKind::caddy),
-                         [](const auto& info) { return info.param == WebServerKind::nginx ? "nginx" : "caddy"; });
+INSTANTIATE_TEST_SUITE_P(Debian, WebServers,
+                         ::testing::Values(ServerSetup{WebServerKind::nginx, WebServerConfig::tests},
+                                           ServerSetup{WebServerKind::caddy, WebServerConfig::tests},
+                                           ServerSetup{WebServerKind::nginx, WebServerConfig::printed}),
+                         [](const auto& info) { return name_of(info.param); });
 
 }  // namespace
 }  // namespace quorvel::test
