@@ -4,8 +4,9 @@
 // nginx` prints and by `quorvel-site serve`, both with the test CA. Each launcher fetches a key's
 // profile and then the archive it names, through the launcher core's own client. Prints per server
 // and N the requests and megabytes a second, the 50th and 99th percentile of the time to the first
-// byte of the profile and of the archive, the total time, the failures, and the most threads and
-// descriptors the server held; it never fails on them.
+// byte of the profile and of the archive, the total time, the failures, the connection attempts a
+// full accept queue turned away, the server's processor time, and the most threads, descriptors
+// and memory it held; it never fails on them.
 //
 //   bench_release_day [N ...] [--workers W] [--runs R] [--cap SECONDS]   (default: 50 200 1000, 200, 3, 300)
 //
@@ -132,7 +133,9 @@ struct Row {
     std::string first_failure;
     bench::ProcessPeak peak;
     bool server_alive = true;
-    int descriptors_left = 0;  // more than before the run, once its launchers are gone
+    int descriptors_left = 0;   // more than before the run, once its launchers are gone
+    double server_seconds = 0;  // processor time the server used for the run
+    long refused_connects = 0;  // connection attempts turned away by a full accept queue
     std::string load;
 };
 
@@ -146,6 +149,8 @@ std::string load_average() {
 Row measure(const Served& served, int launchers, int workers, std::chrono::seconds cap, std::uint64_t archive_bytes) {
     Row row{.server = served.name, .launchers = launchers, .load = load_average()};
     const int descriptors_before = bench::open_descriptors(served.pid);
+    const double server_seconds_before = bench::processor_seconds(served.pid);
+    const long refused_before = bench::refused_for_a_full_queue();
     bench::ProcessWatch watch(served.pid);
     const auto figures = bench::run_crowd({.content_host = "localhost:" + std::to_string(served.port),
                                            .keys = keys,
@@ -154,6 +159,8 @@ Row measure(const Served& served, int launchers, int workers, std::chrono::secon
                                            .archive_bytes = archive_bytes,
                                            .cap = cap});
     row.peak = watch.stop();
+    row.server_seconds = bench::processor_seconds(served.pid) - server_seconds_before;
+    row.refused_connects = bench::refused_for_a_full_queue() - refused_before;
     row.server_alive = bench::open_descriptors(served.pid) > 0;  // a dead process has none
     // Every launcher has closed its connections; a server that keeps more descriptors than it had
     // before leaks them (it is given a few seconds to see the closes).
@@ -191,7 +198,8 @@ std::string table_row(const Row& row) {
     return "| " + row.server + " | " + std::to_string(row.launchers) + " | " + fixed(row.seconds, 1) + " s | " +
            fixed(row.requests_per_second, 1) + " | " + fixed(row.megabytes_per_second, 0) + " | " +
            fixed(row.profile_p50, 0) + " / " + fixed(row.profile_p99, 0) + " ms | " + fixed(row.archive_p50, 0) +
-           " / " + fixed(row.archive_p99, 0) + " ms | " + failures + " | " + std::to_string(row.peak.threads) + " / " +
+           " / " + fixed(row.archive_p99, 0) + " ms | " + failures + " | " + std::to_string(row.refused_connects) +
+           " | " + fixed(row.server_seconds, 1) + " s | " + std::to_string(row.peak.threads) + " / " +
            std::to_string(row.peak.descriptors) + " / " + fixed(row.peak.resident_kib / 1024.0, 0) + " MiB |";
 }
 
@@ -305,8 +313,9 @@ int main(int argc, char** argv) {
     line("Machine: " + machine() + ", shared with other builds; the launchers and the servers on the same cores.");
     line("| Server | N | Total (median of " + std::to_string(runs) +
          " runs) | Requests/s | MB/s | Profile first byte p50 / p99 | Archive first byte p50 / p99 | "
-         "Failures (all runs) | Server threads / descriptors / memory (peak) |");
-    line("|---|---|---|---|---|---|---|---|---|");
+         "Failures (all runs) | Connects refused, queue full | Server CPU | Server threads / descriptors / memory "
+         "(peak) |");
+    line("|---|---|---|---|---|---|---|---|---|---|---|");
     for (const int launchers : crowds)
         for (const auto& served : servers) {
             std::vector<Row> same;

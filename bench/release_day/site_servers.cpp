@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,33 @@ int open_descriptors(int pid) {
     if (error) return -1;
     for (fs::directory_iterator end; !error && it != end; it.increment(error)) ++descriptors;
     return descriptors;
+}
+
+double processor_seconds(int pid) {
+    // After the name in parentheses: state, then 10 fields, then utime and stime in clock ticks.
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) fields >> skipped;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+long refused_for_a_full_queue() {
+    // Two "TcpExt:" lines: the names, then the figures in the same order.
+    std::ifstream netstat("/proc/net/netstat");
+    std::string names, values;
+    while (std::getline(netstat, names) && std::getline(netstat, values)) {
+        if (names.rfind("TcpExt:", 0) != 0) continue;
+        std::istringstream name_fields(names), value_fields(values);
+        std::string name, value;
+        while (name_fields >> name && value_fields >> value)
+            if (name == "ListenOverflows") return std::atol(value.c_str());
+    }
+    return 0;
 }
 
 ProcessWatch::ProcessWatch(int pid) : pid_(pid) {

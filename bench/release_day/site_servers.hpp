@@ -45,6 +45,14 @@ private:
 /// How many descriptors process `pid` has open now; -1 when it is gone.
 int open_descriptors(int pid);
 
+/// The processor time process `pid` has used so far (user and system), in seconds.
+double processor_seconds(int pid);
+
+/// Connections this machine's listening sockets turned away so far because their queue of
+/// connections not yet accepted was full ("ListenOverflows"); the client tries again a second
+/// later, then two more.
+long refused_for_a_full_queue();
+
 /// The most a process held at once while watched.
 struct ProcessPeak {
     int threads = 0;
