@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -233,9 +234,7 @@ std::string machine() {
     return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<int> crowds;
     int workers = 200;
     int runs = 3;
@@ -331,4 +330,18 @@ int main(int argc, char** argv) {
     nginx.reset();
     fs::remove_all(work);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A server that does not start, or a folder that cannot be written, ends the run with its reason.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_release_day: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "bench_release_day: stopped by an unknown failure\n");
+    }
+    return 1;
 }

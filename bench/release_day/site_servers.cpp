@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 int spawn(const std::vector<std::string>& arguments, const fs::path& output) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
