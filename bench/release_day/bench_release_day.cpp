@@ -13,10 +13,10 @@
 // W launchers are in flight at once, a worker thread each: all of them for N <= W, and for a larger
 // N a new one starts as soon as one ends. 200 by default: every launcher does its own TLS on the
 // same cores as the server, so past a few hundred the launchers' handshakes set the pace rather
-// than the server; 200 is already 25 times the preview server's 8 request threads and within the
-// 512 connections an nginx worker takes. The servers take turns going first from one run to the
-// next; each N runs R times and the table shows the run with the median total time (a run of 50
-// lasts about a second and varies; one of 1,000 lasts long enough to settle).
+// than the server; 200 is 25 times the preview server's request threads on 2 cores (8), and
+// within the 512 connections an nginx worker takes. The servers take turns going first from one
+// run to the next; each N runs R times and the table shows the run with the median total time (a
+// run of 50 lasts about a second and varies; one of 1,000 lasts long enough to settle).
 
 #include <algorithm>
 #include <chrono>
