@@ -11,9 +11,9 @@
 
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
-#include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
+#include "support/load_turns.hpp"
 
 extern char** environ;
 
@@ -532,8 +532,7 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
         (void)play();
         played = true;
     });
-    while (!played && profile::profile_load_order().waiting() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && loads_waiting_their_turn() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();
