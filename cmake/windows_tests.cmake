@@ -11,6 +11,7 @@ set(QUORVEL_POSIX_ONLY_TESTS
   # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
+  "support/second_launcher.cpp|the test program started again through posix_spawn"
   # The installer fixture plays Discord on a Unix socket found through XDG_RUNTIME_DIR (the
   # Windows client opens the fixed discord-ipc-N pipes, one namespace for every test of a prefix)
   # and makes its folders with setenv and mkdtemp; its HTTPS servers would already run under wine.
@@ -24,6 +25,7 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
+  "http/test_certificates_test.cpp|the test CA is the host peer's there (tests/http/peer), not the test program's"
   # What only POSIX has.
   "installer/full_disk_test.cpp|a full tmpfs mounted in a private mount namespace"
   "installer/progress_bar_terminal_test.cpp|the bar on a pseudo-terminal"

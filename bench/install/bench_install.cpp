@@ -30,6 +30,7 @@
 #include "runtime/console.hpp"
 #include "support/console_capture.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 #include "support/zip_builder.hpp"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ int run_play(const std::string& app_data, const std::string& web, const std::str
     quorvel::installer::set_download_retries({.retries = retries});
     quorvel::http::ClientOptions options;
     options.extra_ca_file = ca_file;
-    if (auto installed = quorvel::http::install_client_options(std::move(options)); !installed) return 1;
+    quorvel::test::use_client_options(std::move(options));
     quorvel::profile::current_profile().instance.set("Bench Pack");
     quorvel::profile::current_profile().web.set(web);
     quorvel::profile::current_profile().version.set("1.0");

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers the fuzz targets share: a private temporary folder per process, file reading and
-// writing, a quiet console, and a check that stops the run with a message libFuzzer reports.
+// writing, and a check that stops the run with a message libFuzzer reports.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,21 +10,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "runtime/console.hpp"
-
 namespace quorvel::fuzz {
-
-/// The launcher's console lines are of no use in a run of millions of inputs: they are dropped
-/// (standard error stays open, for the message of a broken invariant).
-inline void quiet_console() {
-    struct Dropped final : console::Sink {
-        void write_line(console::Stream, std::string_view) override {}
-        void redraw_open_line(std::string_view) override {}
-        void end_open_line() override {}
-    };
-    static Dropped dropped;
-    [[maybe_unused]] static const bool installed = (console::install_sink(dropped), true);
-}
 
 /// Ends the run as a finding when `holds` is false.
 inline void check(bool holds, std::string_view what) {

@@ -50,7 +50,6 @@ bool stays_inside(const std::string& built) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::quiet_console();
     auto text = http::decode_text({reinterpret_cast<const char*>(data), size}, "text/plain");
     auto lines = split_list_lines(text);
     for (auto line : lines) fuzz::check(line.find('\n') == std::string_view::npos, "a line holds a line feed");

@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // Input: one byte naming the command, then the file's bytes, then for `status` a NUL and the key
 // (keys arrive from the page as JSON texts, so always UTF-8).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::quiet_console();
     if (size == 0) return 0;
     const int command = data[0] % 5;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);

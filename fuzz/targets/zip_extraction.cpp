@@ -72,7 +72,6 @@ Expected expected_paths() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::quiet_console();
     fuzz::reset_folder(root());
     fs::create_directories(instance());
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

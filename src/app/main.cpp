@@ -3,12 +3,10 @@
 
 #include "app/commands.hpp"
 #include "app/link_rule.hpp"
-#include "http/http_client.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "presence/presence_updates.hpp"
 #include "runtime/console.hpp"
-#include "runtime/settings.hpp"
 #include "runtime/start_time.hpp"
 #include "runtime/task_pool.hpp"
 #include "shell/shell.hpp"
@@ -34,11 +32,6 @@ int main() {
     // not connected, so this only records the activity for its worker; the result is dropped.
     (void)presence::presence_idle();
 
-    // The build's trust setting holds for every request of the run; none has been made yet.
-    http::ClientOptions client_options;
-    client_options.extra_ca_file = settings::extra_ca_file();
-    if (auto installed = http::install_client_options(std::move(client_options)); !installed)
-        console::err(installed.error().text);
     if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build()))
         console::err(*reason);
 

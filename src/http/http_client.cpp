@@ -2,7 +2,6 @@
 // half supplies the transfer itself (http_client_posix.cpp, http_client_win32.cpp).
 #include "http/http_client.hpp"
 
-#include "http/client_options.hpp"
 #include "http/transfer.hpp"
 
 namespace quorvel::http {
@@ -52,7 +51,7 @@ private:
 
 Result<StreamOutcome> get_streaming(const std::string& url, const StreamHandlers& handlers,
                                     std::span<const std::string> request_headers) {
-    const auto& options = installed_client_options();
+    const auto options = client_options();
     if (options.minimum_rate == 0 || options.minimum_rate_window.count() <= 0)
         return transfer(url, handlers, std::nullopt, request_headers);
     // Each call counts on its own: a download taken up again starts a new window.

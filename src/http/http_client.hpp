@@ -12,8 +12,7 @@
 
 namespace quorvel::http {
 
-/// How every request of this process is made. Start-up installs it once; until then, and in a
-/// process that never does, the defaults below apply.
+/// How a request is made.
 struct ClientOptions {
     /// A PEM file trusted besides the system store (test and demo builds); empty: the store alone.
     std::string extra_ca_file;
@@ -27,9 +26,10 @@ struct ClientOptions {
     std::chrono::seconds minimum_rate_window{60};
 };
 
-/// Installs the options of every later request. Only one call counts, and only before the first
-/// request: a second call, or one after a request, fails and changes nothing.
-Result<> install_client_options(ClientOptions options);
+/// The options each request of this program is made with, read as the request starts. Each
+/// program links its own definition beside its settings: the launcher's trusts the build's extra
+/// CA file with the defaults above (src/program/); the test programs' trust their test CA.
+ClientOptions client_options();
 
 struct Response {
     long status = 0;
@@ -48,7 +48,7 @@ struct GetLimits {
 };
 
 /// GET of a small document with a fresh client (certificates verified), its body held whole.
-/// Besides `limits`, the connect and stall limits of the installed options apply.
+/// Besides `limits`, the connect and stall limits of `client_options()` apply.
 /// Fails only when no response arrives (bad address, name resolution, connection, TLS, or nothing
 /// before the deadline), with the client's text. A body over `max_body` is a `body_error` and is
 /// dropped; a body still arriving at the deadline is a `body_error` too.
@@ -80,8 +80,8 @@ struct StreamOutcome {
     std::optional<Error> body_error;
 };
 /// Streams a GET's body, for archives: no limit on its length or its whole duration, which may be
-/// long for a modpack; the installed connect and stall limits end it early, and so does a body
-/// slower than the installed minimum rate ("the download was slower than 1 KiB/s for 60 seconds").
+/// long for a modpack; the connect and stall limits of `client_options()` end it early, and so
+/// does a body slower than their minimum rate ("the download was slower than 1 KiB/s for 60 seconds").
 /// `request_headers` go with the request (and every redirect of it), each "Name: value" (a Range
 /// and an If-Range, for a download taken up again). Fails with the client's text when no
 /// response arrived, or with `on_data`'s failure.

@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "http/client_options.hpp"
 #include "http/redirect.hpp"
 #include "http/transfer.hpp"
 
@@ -92,7 +91,7 @@ std::optional<Error> refused_redirect_of(CURL* curl, const std::string& url, CUR
 
 void set_options(CURL* curl, const std::string& url, Transfer& t, char* error_buffer,
                  std::optional<std::chrono::milliseconds> deadline) {
-    const auto& options = installed_client_options();
+    const auto options = client_options();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

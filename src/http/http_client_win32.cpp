@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "http/client_options.hpp"
 #include "http/redirect.hpp"
 #include "http/transfer.hpp"
 #include "platform/files.hpp"
@@ -196,7 +195,7 @@ class Transfer {
 public:
     Transfer(const StreamHandlers& handlers, std::optional<std::chrono::milliseconds> deadline,
              std::span<const std::string> request_headers)
-        : handlers_(handlers), options_(installed_client_options()), deadline_(deadline), start_(Clock::now()) {
+        : handlers_(handlers), options_(client_options()), deadline_(deadline), start_(Clock::now()) {
         for (const auto& line : request_headers) request_headers_ += platform::wide_text(line) + L"\r\n";
     }
 
@@ -370,7 +369,7 @@ private:
     }
 
     const StreamHandlers& handlers_;
-    const ClientOptions& options_;
+    const ClientOptions options_;
     std::optional<std::chrono::milliseconds> deadline_;
     Clock::time_point start_;
     ExtraTrust trust_;

@@ -8,8 +8,8 @@
 
 namespace quorvel::http {
 
-/// One GET over the system's client (libcurl on POSIX, WinHTTP on Windows), with the installed
-/// options; `deadline`, when given, bounds the whole of it. Redirects to https are followed (at
+/// One GET over the system's client (libcurl on POSIX, WinHTTP on Windows), with the program's
+/// `client_options()`; `deadline`, when given, bounds the whole of it. Redirects to https are followed (at
 /// most ten), any other is refused. `on_response` (or `on_head`) is told exactly once when a
 /// response arrives. `request_headers` are sent as given, "Name: value" each.
 Result<StreamOutcome> transfer(const std::string& url, const StreamHandlers& handlers,

@@ -16,13 +16,12 @@
 #include "base/errno_text.hpp"
 #include "platform/descriptor_posix.hpp"
 #include "platform/folder_access.hpp"
-#include "platform/folder_access_posix.hpp"
 #include "platform/replacement_names.hpp"
 
 namespace quorvel::platform {
 namespace {
 
-// Set for good once the kernel shows it cannot resolve beneath a folder (or by tests).
+// Set for good once the kernel shows it cannot resolve beneath a folder.
 std::atomic<bool> name_by_name{false};
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -123,8 +122,6 @@ Walk open_beneath(int base, const std::vector<std::string>& names, bool make_mis
 }
 
 }  // namespace
-
-void resolve_name_by_name(bool always) { name_by_name = always; }
 
 Result<Folder> Folder::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

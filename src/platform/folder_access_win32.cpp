@@ -167,8 +167,6 @@ DWORD remove_beneath(HANDLE folder, const std::wstring& name) {
 
 }  // namespace
 
-void resolve_name_by_name(bool) {}
-
 Result<Folder> Folder::open(const std::filesystem::path& path) {
     // Links in the path itself are followed: whoever chose the folder chose them.
     WindowsHandle folder(::CreateFileW(path.c_str(), folder_access, share_all, nullptr, OPEN_EXISTING,

@@ -9,9 +9,7 @@ LoadOrder::Ticket LoadOrder::take() {
 
 void LoadOrder::Ticket::wait_turn() {
     std::unique_lock lock(order_.mutex_);
-    ++order_.waiting_;
-    order_.turn_changed_.wait(lock, [&] { return order_.now_applying_ == number_; });
-    --order_.waiting_;
+    wait_for_turn(lock, order_.turn_changed_, [&] { return order_.now_applying_ == number_; });
 }
 
 LoadOrder::Ticket::~Ticket() {
@@ -22,11 +20,6 @@ LoadOrder::Ticket::~Ticket() {
         order_.now_applying_ = number_ + 1;
     }
     order_.turn_changed_.notify_all();
-}
-
-std::uint64_t LoadOrder::waiting() const {
-    std::lock_guard lock(mutex_);
-    return waiting_;
 }
 
 LoadOrder& profile_load_order() {

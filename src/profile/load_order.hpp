@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace quorvel::profile {
@@ -29,16 +30,19 @@ public:
 
     Ticket take();
 
-    /// How many loads have their answer and wait for an earlier one to apply (for tests).
-    std::uint64_t waiting() const;
-
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable turn_changed_;
     std::uint64_t next_ticket_ = 0;
     std::uint64_t now_applying_ = 0;
-    std::uint64_t waiting_ = 0;
 };
+
+/// Waits on `turn_changed` until `ready` holds (`lock` is released meanwhile and held again on
+/// return): how a load that has its answer waits for the loads started before it. Each program
+/// links its own definition beside its settings: the launcher's just waits (src/program/), the
+/// test programs' also let a test see that a load is waiting.
+void wait_for_turn(std::unique_lock<std::mutex>& lock, std::condition_variable& turn_changed,
+                   const std::function<bool()>& ready);
 
 /// The one order all profile loads of the process share.
 LoadOrder& profile_load_order();

@@ -35,12 +35,7 @@ private:
     bool line_open_ = false;  // standard error's last row has no line feed yet
 };
 
-std::mutex console_mutex;
-
-Sink*& current_sink() {  // guarded by console_mutex
-    static Sink* sink = &standard_streams();
-    return sink;
-}
+std::mutex console_mutex;  // one line at a time reaches the program's sink
 
 }  // namespace
 
@@ -49,29 +44,24 @@ Sink& standard_streams() {
     return streams;
 }
 
-void install_sink(Sink& sink) {
-    std::lock_guard lock(console_mutex);
-    current_sink() = &sink;
-}
-
 void out(std::string_view line) {
     std::lock_guard lock(console_mutex);
-    current_sink()->write_line(Stream::out, line);
+    program_sink().write_line(Stream::out, line);
 }
 
 void err(std::string_view line) {
     std::lock_guard lock(console_mutex);
-    current_sink()->write_line(Stream::err, line);
+    program_sink().write_line(Stream::err, line);
 }
 
 void redraw_open_line(std::string_view row) {
     std::lock_guard lock(console_mutex);
-    current_sink()->redraw_open_line(row);
+    program_sink().redraw_open_line(row);
 }
 
 void end_open_line() {
     std::lock_guard lock(console_mutex);
-    current_sink()->end_open_line();
+    program_sink().end_open_line();
 }
 
 }  // namespace quorvel::console

@@ -27,11 +27,12 @@ public:
     virtual void end_open_line() = 0;
 };
 
-/// The process's standard output and error: the sink until another is installed.
+/// The process's standard output and error.
 Sink& standard_streams();
 
-/// Sends every later line to `sink`, which must outlive every later write. A program that wants
-/// its lines elsewhere (recorded, or dropped) installs its sink once, at start-up.
-void install_sink(Sink& sink);
+/// Where this program's lines go. Each program links its own definition beside its settings: the
+/// launcher and the makers' tool write to `standard_streams()` (src/program/), the test programs
+/// record (tests/support/), the fuzz targets drop them.
+Sink& program_sink();
 
 }  // namespace quorvel::console

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "https_peer.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::http {
 namespace {
@@ -186,12 +188,21 @@ TEST_F(HttpClient, RequestHeadersGoOutAndTheValidatorsAndRangeComeBack) {
     }
 }
 
-TEST_F(HttpClient, OptionsAreInstalledOnceForTheWholeProcess) {
-    ASSERT_TRUE(get(url("/a.json")));
-    auto again = install_client_options({});
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().text, "the HTTP client's options are installed once, before the first request");
-    EXPECT_TRUE(get(url("/a.json"))) << "the test CA is still trusted";
+// Each request, small or streamed, is made with the program's options as they stand when it
+// starts: the same peer is refused once they no longer name the test CA, and trusted again after.
+TEST_F(HttpClient, EachRequestIsMadeWithTheProgramsOptionsOfItsStart) {
+    const std::string address = url("/a.json");  // the peer, and the options that trust it
+    const ClientOptions trusting = client_options();
+    ClientOptions without_ca = trusting;
+    without_ca.extra_ca_file.clear();
+    const auto answered = [&] { return std::pair(get(address).has_value(), get_streaming(address, {}).has_value()); };
+
+    ASSERT_EQ(answered(), std::pair(true, true));
+    test::use_client_options(without_ca);
+    const auto refused = answered();
+    test::use_client_options(trusting);
+    EXPECT_EQ(refused, std::pair(false, false)) << "the test CA was trusted without the options naming it";
+    EXPECT_EQ(answered(), std::pair(true, true));
 }
 
 }  // namespace

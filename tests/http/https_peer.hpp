@@ -14,8 +14,8 @@ struct HttpsPeer {
 /// A peer that stays silent this long is given up on in the client tests.
 inline constexpr std::chrono::seconds peer_stall_timeout{2};
 
-/// The program's peer, ready once per process; on the way the client's options are installed:
-/// the test CA trusted besides the system store, and `peer_stall_timeout`.
+/// The program's peer, ready once per process; on the way the client's options are chosen: the
+/// test CA trusted besides the system store, and `peer_stall_timeout`.
 const HttpsPeer& https_peer();
 
 }  // namespace quorvel::test

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +8,10 @@
 
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
-#include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
-
-extern char** environ;
+#include "support/load_turns.hpp"
+#include "support/second_launcher.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -431,26 +427,11 @@ TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlay
                                        "if [ -e \"$here/running\" ]; then touch \"$here/second\"; exit 0; fi\n"
                                        "touch \"$here/running\"\n"
                                        "while [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
-    std::string variable = std::string(shared_app_data_variable) + "=" + app_data.string();
-    std::vector<char*> environment{variable.data()};
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(nullptr);
-    std::string filter =
-        "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    char program[] = "/proc/self/exe";
-    char* arguments[] = {program, filter.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t other = 0;
-    const int spawned = posix_spawn(&other, program, &quiet, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
+    SecondLauncher other(shared_app_data_variable, app_data.string());
+    ASSERT_TRUE(other.started());
     bool other_ended = false;
     while (!fs::exists(folder() + "/running") && !other_ended) {
-        other_ended = ::waitpid(other, &status, WNOHANG) == other;
+        other_ended = other.ended();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(other_ended) << "the other launcher ended before its game started";
@@ -465,8 +446,7 @@ TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlay
     EXPECT_TRUE(capture.err_lines().empty());
 
     write_bytes(folder() + "/release", "");
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other launcher failed";
+    EXPECT_TRUE(other.succeeded()) << "the other launcher failed";
     // Once the other launcher is done, this one plays.
     fs::remove(folder() + "/running");
     fs::remove(folder() + "/release");
@@ -532,8 +512,7 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
         (void)play();
         played = true;
     });
-    while (!played && profile::profile_load_order().waiting() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && loads_waiting_their_turn() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();

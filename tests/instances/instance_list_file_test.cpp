@@ -1,14 +1,10 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "instance_list_fixture.hpp"
+#include "support/second_launcher.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -82,30 +78,14 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
     }
     ASSERT_TRUE(run("status", {{"gamekey", "first"}}));
 
-    std::string variable = std::string(shared_home_variable) + "=" + home.string();
-    std::vector<char*> environment{variable.data()};
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(nullptr);
-    std::string filter =
-        "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    char program[] = "/proc/self/exe";
-    char* arguments[] = {program, filter.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t other = 0;
-    int spawned = posix_spawn(&other, program, &quiet, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    ASSERT_EQ(spawned, 0);
+    SecondLauncher other(shared_home_variable, home.string());
+    ASSERT_TRUE(other.started());
     // Start together: the other launcher needs a moment to set up its own content server.
     for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_EQ(add_keys("this"), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other launcher failed";
+    ASSERT_TRUE(other.succeeded()) << "the other launcher failed";
 
     auto document = nlohmann::json::parse(file_bytes().value());
     std::multiset<std::string> keys(document["gamekeys"].begin(), document["gamekeys"].end());

@@ -6,16 +6,26 @@
 // in folder_containment_test.cpp covers both systems.
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/openat2.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
-
-#include "platform/folder_access_posix.hpp"
+#include <thread>
 
 namespace quorvel::platform {
 namespace {
@@ -63,17 +73,31 @@ protected:
     std::optional<Folder> folder;
 };
 
-class FolderPaths : public FolderAccess, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override {
-        resolve_name_by_name(GetParam());
-        FolderAccess::SetUp();
-    }
-    void TearDown() override {
-        resolve_name_by_name(false);
-        FolderAccess::TearDown();
-    }
-};
+// Runs `walks` on a thread of its own on which the kernel refuses to resolve a path beneath a
+// folder (openat2 fails with EPERM, as in a sandbox that forbids it), so every walk goes one name
+// at a time. The filter binds that thread alone and ends with it.
+void without_resolving_beneath(const std::function<void()>& walks) {
+    std::thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0) << std::strerror(errno);
+        ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0) << std::strerror(errno);
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        ASSERT_EQ(::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how), -1);
+        ASSERT_EQ(errno, EPERM);
+        walks();
+    }).join();
+}
+
+// Each path is reached with the kernel resolving it beneath the folder, and one name at a time
+// (where the kernel cannot: before 5.6, or in a sandbox).
+class FolderPaths : public FolderAccess, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FolderPaths, ReachFoldersBeneathWithoutEverFollowingALink) {
     struct Case {
@@ -101,24 +125,30 @@ TEST_P(FolderPaths, ReachFoldersBeneathWithoutEverFollowingALink) {
         {"real/new/../x", true, "-"},
         {"file.txt/x", true, "Not a directory"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.relative + (c.make ? " (made)" : ""));
-        auto reached = c.make ? folder->make_folders(c.relative) : folder->open_folder(c.relative);
-        if (!reached) {
-            EXPECT_EQ(reached.error().text, c.expected);
-            continue;
+    const auto walk_all = [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.relative + (c.make ? " (made)" : ""));
+            auto reached = c.make ? folder->make_folders(c.relative) : folder->open_folder(c.relative);
+            if (!reached) {
+                EXPECT_EQ(reached.error().text, c.expected);
+                continue;
+            }
+            if (!*reached) {
+                EXPECT_EQ("-", c.expected);
+                continue;
+            }
+            // A file made through the folder reached shows where it lies.
+            auto probe = (*reached)->replace_file("probe");
+            ASSERT_TRUE(probe && *probe);
+            ASSERT_TRUE((*probe)->commit());
+            EXPECT_TRUE(fs::is_regular_file(inst() / c.expected / "probe"));
+            fs::remove(inst() / c.expected / "probe");
         }
-        if (!*reached) {
-            EXPECT_EQ("-", c.expected);
-            continue;
-        }
-        // A file made through the folder reached shows where it lies.
-        auto probe = (*reached)->replace_file("probe");
-        ASSERT_TRUE(probe && *probe);
-        ASSERT_TRUE((*probe)->commit());
-        EXPECT_TRUE(fs::is_regular_file(inst() / c.expected / "probe"));
-        fs::remove(inst() / c.expected / "probe");
-    }
+    };
+    if (GetParam())
+        without_resolving_beneath(walk_all);
+    else
+        walk_all();
     EXPECT_EQ(names_in(sandbox / "outside"), (std::set<std::string>{"secret.txt", "sub"}));
 }
 

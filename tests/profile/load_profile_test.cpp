@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "profile/current_profile.hpp"
-#include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "profile/store_profile.hpp"
 #include "runtime/current_gamekey.hpp"
 #include "support/console_capture.hpp"
 #include "support/content_host.hpp"
 #include "support/https_server.hpp"
+#include "support/load_turns.hpp"
 #include "support/recording_window.hpp"
 #include "support/trusted_client.hpp"
 
@@ -276,7 +276,7 @@ TEST_F(LoadProfile, OverlappingLoadsApplyInTheOrderTheyStarted) {
     };
     server.route("/launchs/first.json",
                  {.body = profile_json(playable), .before_answer = [&] {
-                      wait_for([&] { return second_done || profile_load_order().waiting() > 0; });
+                      wait_for([&] { return second_done || test::loads_waiting_their_turn() > 0; });
                   }});
     server.route("/launchs/second.json", {200, profile_json(closed)});
 

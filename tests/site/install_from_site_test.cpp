@@ -13,11 +13,12 @@
 #include "site_fixture.hpp"
 #include "support/console_capture.hpp"
 #include "support/recording_window.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::test {
 namespace {
 
-// The preview server's certificates, made once: the client's trust is installed once per process.
+// The preview server's certificates, made once, and the client's trust in them.
 const site::ServeCertificates& served_certificates() {
     static TempFolder folder;
     static const site::ServeCertificates certificates = [] {
@@ -25,8 +26,7 @@ const site::ServeCertificates& served_certificates() {
         if (!made) throw std::runtime_error(made.error().text);
         http::ClientOptions options;
         options.extra_ca_file = made->trust_file.string();
-        if (auto installed = http::install_client_options(std::move(options)); !installed)
-            throw std::runtime_error(installed.error().text);
+        use_client_options(std::move(options));
         return *made;
     }();
     return certificates;

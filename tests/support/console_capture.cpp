@@ -46,12 +46,8 @@ private:
 };
 
 RecordingSink& recording_sink() {
-    static RecordingSink* sink = [] {
-        static RecordingSink instance;
-        console::install_sink(instance);
-        return &instance;
-    }();
-    return *sink;
+    static RecordingSink sink;
+    return sink;
 }
 
 std::vector<std::string> texts_of(const std::vector<ConsoleLine>& lines, console::Stream stream) {
@@ -72,3 +68,6 @@ std::vector<std::string> ConsoleCapture::err_lines() const { return texts_of(lin
 void ConsoleCapture::clear() { recording_sink().clear(); }
 
 }  // namespace quorvel::test
+
+// The test programs' console is the recorder, in place of the programs' standard streams.
+quorvel::console::Sink& quorvel::console::program_sink() { return test::recording_sink(); }

@@ -13,8 +13,8 @@ struct ConsoleLine {
 };
 
 /// While alive, every console line is recorded here instead of being written, and progress rows
-/// are not drawn. One at a time. The first capture installs the test program's console sink,
-/// which stays: with no capture alive it writes to the standard streams as the program does.
+/// are not drawn. One at a time. With no capture alive the test program's console writes to the
+/// standard streams as the program does.
 class ConsoleCapture {
 public:
     ConsoleCapture();

@@ -138,6 +138,24 @@ std::filesystem::path make_certificates(const std::string& authority_name) {
     return dir;
 }
 
+// A set for this run alone: its folder is removed when the program ends, by the process that
+// made it (a forked child that exits leaves it to its parent).
+struct RunCertificates {
+    explicit RunCertificates(const std::string& authority_name)
+        : folder(make_certificates(authority_name)), files(files_in(folder)) {}
+    ~RunCertificates() {
+        if (::getpid() != maker) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    RunCertificates(const RunCertificates&) = delete;
+    RunCertificates& operator=(const RunCertificates&) = delete;
+
+    pid_t maker = ::getpid();
+    std::filesystem::path folder;
+    TestCertificates files;
+};
+
 }  // namespace
 
 struct HttpsServer::State {
@@ -164,13 +182,13 @@ struct HttpsServer::State {
 };
 
 const TestCertificates& test_certificates() {
-    static const TestCertificates certificates = files_in(make_certificates("Quorvel Test CA"));
-    return certificates;
+    static const RunCertificates certificates("Quorvel Test CA");
+    return certificates.files;
 }
 
 const TestCertificates& untrusted_certificates() {
-    static const TestCertificates certificates = files_in(make_certificates("Quorvel Impostor CA"));
-    return certificates;
+    static const RunCertificates certificates("Quorvel Impostor CA");
+    return certificates.files;
 }
 
 TestCertificates kept_certificates(const std::filesystem::path& folder, const std::string& authority_name) {

@@ -10,7 +10,8 @@
 namespace quorvel::test {
 
 /// A certificate authority and a server certificate for localhost / 127.0.0.1, made with the
-/// openssl tool in a temporary folder when first asked for and shared by every server of the run.
+/// openssl tool in a temporary folder when first asked for, shared by every server of the run and
+/// removed when the program ends.
 struct TestCertificates {
     std::filesystem::path ca_file;
     std::filesystem::path cert_file;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "http/http_client.hpp"
 #include "https_peer.hpp"
+#include "support/trusted_client.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -30,8 +30,7 @@ const HttpsPeer& https_peer() {
         options.extra_ca_file = required_variable("QUORVEL_TEST_CA_FILE");
         options.stall_timeout = peer_stall_timeout;
         options.minimum_rate_window = peer_stall_timeout;
-        if (auto installed = http::install_client_options(std::move(options)); !installed)
-            throw std::runtime_error(installed.error().text);
+        use_client_options(std::move(options));
         return HttpsPeer{"https://localhost:" + std::to_string(trusted),
                          "https://localhost:" + std::to_string(untrusted)};
     }();
