@@ -16,15 +16,12 @@ inline constexpr std::string_view partial_source_name = ".quorvel-download.sourc
 /// The folder that holds every instance: the application-data folder + "/.ProyectByQuorvelLauncher/".
 std::string install_root(std::string_view app_data);
 
-// The texts built from `instance_folder` and the profile's `web`, by plain concatenation as
-// written ("\" included): the file system sees them through platform::native_path.
+// The texts built from `instance_folder`, by plain concatenation as written ("\" included): the file system sees them
+// through platform::native_path.
 std::string version_marker_path(std::string_view instance_folder);
 std::string archive_file(std::string_view instance_folder);
 std::string game_executable(std::string_view instance_folder);
 std::string work_folder_argument(std::string_view instance_folder);
-std::string first_install_archive(std::string_view web);
-std::string update_archive(std::string_view web);
-std::string cleanup_list_address(std::string_view web);
 std::string instance_lock_file(std::string_view instance_folder);
 
 }  // namespace quorvel::installer

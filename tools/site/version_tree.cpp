@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "plain_tree.hpp"
+#include "server_contract/instance_layout.hpp"
 #include "site_names.hpp"
 
 namespace quorvel::site {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string marker_path(server_contract::version_marker);
+const std::string game_launcher(server_contract::game_launcher);
 
 Result<std::string> digest_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
