@@ -8,6 +8,7 @@
 #include "server_contract/cleanup_list.hpp"
 #include "server_contract/containment_rule.hpp"
 #include "server_contract/https_address.hpp"
+#include "server_contract/instance_layout.hpp"
 #include "server_contract/instance_name.hpp"
 #include "server_contract/percent_encoding.hpp"
 #include "server_contract/relative_names.hpp"
@@ -282,6 +283,31 @@ TEST(ServerContract, AWrittenCleanupListReadsBackAsFiveLinesNamingTheRemovedFile
         const std::string text = cleanup_list_text(c.removed);
         EXPECT_TRUE(text.ends_with('\n'));
         EXPECT_EQ(split_list_lines(text), c.lines) << text;
+    }
+}
+
+// A modpack file under one of these names would be skipped, replaced or removed by the launcher.
+TEST(ServerContract, TheLauncherKeepsItsOwnNamesAtTheTopOfTheInstanceFolder) {
+    struct Case {
+        std::string relative;
+        bool own;
+    } cases[] = {
+        {"act.zip", true},
+        {"ACT.ZIP", true},
+        {"./act.zip", true},
+        {"act.zip/", true},
+        {".quorvel-play.lock", true},
+        {".quorvel-download.partial", true},
+        {".Quorvel-Download.Source", true},
+        {"minecraft/act.zip", false},
+        {"act.zip.bak", false},
+        {"primermod.zip", false},
+        {"mc.exe", false},
+        {"", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(names_launcher_own_file(c.relative), c.own);
     }
 }
 
