@@ -5,12 +5,12 @@
 #include "profile/read_profile.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
-#include "server_contract/percent_encoding.hpp"
+#include "server_contract/profile_path.hpp"
 
 namespace quorvel::profile {
 
 std::string profile_address(const std::string& key) {
-    return "https://" + settings::content_host() + "/launchs/" + server_contract::percent_encode(key) + ".json";
+    return "https://" + settings::content_host() + "/" + server_contract::profile_path(key);
 }
 
 ProfileOutcome fetch_profile(const std::string& key) {

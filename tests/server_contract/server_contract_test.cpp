@@ -11,6 +11,7 @@
 #include "server_contract/instance_layout.hpp"
 #include "server_contract/instance_name.hpp"
 #include "server_contract/percent_encoding.hpp"
+#include "server_contract/profile_path.hpp"
 #include "server_contract/relative_names.hpp"
 #include "server_contract/version_files.hpp"
 #include "server_contract/windows_names.hpp"
@@ -308,6 +309,21 @@ TEST(ServerContract, TheLauncherKeepsItsOwnNamesAtTheTopOfTheInstanceFolder) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.relative);
         EXPECT_EQ(names_launcher_own_file(c.relative), c.own);
+    }
+}
+
+TEST(ServerContract, AKeysProfileLivesUnderLaunchsWithTheKeyAsOneSegment) {
+    struct Case {
+        std::string key, path;
+    } cases[] = {
+        {"mypack", "launchs/mypack.json"},
+        {"demo-next", "launchs/demo-next.json"},
+        {"", "launchs/.json"},
+        {"a b/../c", "launchs/a%20b%2F..%2Fc.json"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(profile_path(c.key), c.path);
     }
 }
 

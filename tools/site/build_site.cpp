@@ -15,6 +15,7 @@
 #include "installer/progress_bar.hpp"
 #include "server_contract/cleanup_list.hpp"
 #include "server_contract/instance_layout.hpp"
+#include "server_contract/profile_path.hpp"
 #include "server_contract/version_files.hpp"
 #include "site_contents.hpp"
 #include "site_warnings.hpp"
@@ -231,7 +232,9 @@ Result<BuildReport> build_site(const BuildOptions& options) {
         for (const auto& key : plan.source->keys) {
             const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
                                                 [&](const VersionPlan& v) { return v.version == key.version; });
-            if (auto w = write_text("launchs/" + key.key + ".json", profile_text(*plan.source, key, version.web)); !w)
+            if (auto w =
+                    write_text(server_contract::profile_path(key.key), profile_text(*plan.source, key, version.web));
+                !w)
                 return std::unexpected(w.error());
         }
     }
