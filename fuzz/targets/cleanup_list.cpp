@@ -10,12 +10,14 @@
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "installer/cleanup_list.hpp"
-#include "installer/containment_rule.hpp"
 #include "platform/paths.hpp"
+#include "server_contract/cleanup_list.hpp"
+#include "server_contract/containment_rule.hpp"
 #include "support/sandbox.hpp"
 
 using namespace quorvel;
 using namespace quorvel::installer;
+using namespace quorvel::server_contract;
 namespace fs = std::filesystem;
 
 namespace {

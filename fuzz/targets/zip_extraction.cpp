@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "installer/containment_rule.hpp"
 #include "installer/extract_archive.hpp"
 #include "installer/zip_reader.hpp"
+#include "server_contract/containment_rule.hpp"
 #include "support/sandbox.hpp"
 
 using namespace quorvel;
 using namespace quorvel::installer;
+using server_contract::leaves_folder;
 namespace fs = std::filesystem;
 
 namespace {

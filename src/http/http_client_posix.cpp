@@ -6,6 +6,7 @@
 
 #include "http/redirect.hpp"
 #include "http/transfer.hpp"
+#include "server_contract/https_address.hpp"
 
 namespace quorvel::http {
 namespace {
@@ -85,7 +86,7 @@ std::optional<Error> refused_redirect_of(CURL* curl, const std::string& url, CUR
     if (!target) curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target);
     if (!target || target == url) return std::nullopt;
     const auto scheme = scheme_of(target);
-    if (scheme.empty() || scheme == "https") return std::nullopt;
+    if (scheme.empty() || server_contract::is_https_address(target)) return std::nullopt;
     return refused_redirect(scheme);
 }
 

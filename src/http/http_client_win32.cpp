@@ -14,6 +14,7 @@
 #include "http/transfer.hpp"
 #include "platform/files.hpp"
 #include "platform/windows_text.hpp"
+#include "server_contract/https_address.hpp"
 
 namespace quorvel::http {
 namespace {
@@ -219,8 +220,8 @@ public:
                 if (location) {
                     const auto target = resolve_location(url, platform::utf8_text(*location));
                     if (!target) return fail("the server redirected to an address that is not valid");
-                    if (const auto scheme = scheme_of(*target); scheme != "https")
-                        return std::unexpected(refused_redirect(scheme));
+                    if (!server_contract::is_https_address(*target))
+                        return std::unexpected(refused_redirect(scheme_of(*target)));
                     if (hop < max_redirects) {
                         url = *target;
                         continue;

@@ -4,38 +4,29 @@
 
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
-#include "installer/containment_rule.hpp"
-#include "installer/https_address.hpp"
 #include "installer/install_location.hpp"
-#include "installer/relative_names.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 #include "runtime/console.hpp"
+#include "server_contract/cleanup_list.hpp"
+#include "server_contract/containment_rule.hpp"
+#include "server_contract/https_address.hpp"
+#include "server_contract/relative_names.hpp"
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::installer {
 namespace {
 
-constexpr std::size_t listed_files = 5;
+using server_contract::leaves_folder;
+constexpr std::size_t listed_files = server_contract::cleanup_list_lines;
 
 }  // namespace
 
-std::vector<std::string_view> split_list_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
 Result<> apply_cleanup_list(const std::string& instance_folder, const std::string& web) {
-    auto address = cleanup_list_address(web);
+    auto address = server_contract::cleanup_list_address(web);
     // The list decides which files go; only a verified server may name them.
-    if (!uses_https(address)) return fail("La dirección de la lista de archivos no usa https: " + address);
+    if (!server_contract::is_https_address(address))
+        return fail("La dirección de la lista de archivos no usa https: " + address);
     auto response = http::get(address);
     if (!response) return std::unexpected(response.error());
     if (!response->success()) {
@@ -46,7 +37,7 @@ Result<> apply_cleanup_list(const std::string& instance_folder, const std::strin
     if (response->body_error) return std::unexpected(*response->body_error);
 
     auto text = http::decode_text(response->body, response->content_type);
-    auto lines = split_list_lines(text);
+    auto lines = server_contract::split_list_lines(text);
     if (lines.size() < listed_files) {
         console::err("El archivo de texto no contiene suficientes líneas.");
         return {};
@@ -72,7 +63,7 @@ Result<> remove_listed_file(const std::string& instance_folder, std::string_view
     };
     // The line is followed from the instance folder name by name: a link on its way (a linked
     // saves folder, say) is skipped like a ".." line, so nothing outside the folder is removed.
-    const auto [folder_name, file_name] = split_folder_and_file(line);
+    const auto [folder_name, file_name] = server_contract::split_folder_and_file(line);
     auto instance = platform::Folder::open(platform::native_path(instance_folder));
     if (!instance) return info_error(instance.error());
     auto folder = instance->open_folder(folder_name);

@@ -1,15 +1,10 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 
 namespace quorvel::installer {
-
-/// The list's lines: split at "\n", a "\r" right before it dropped; a last line without "\n"
-/// counts, a final "\n" starts no further line.
-std::vector<std::string_view> split_list_lines(std::string_view text);
 
 /// Fetches `web` + "files.txt" and removes the files its first five lines name inside
 /// `instance_folder`. A list that is missing (status outside 2xx) or shorter than five lines removes

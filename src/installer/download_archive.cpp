@@ -8,13 +8,13 @@
 #include "http/http_client.hpp"
 #include "installer/download_progress.hpp"
 #include "installer/download_resume.hpp"
-#include "installer/https_address.hpp"
 #include "installer/install_location.hpp"
 #include "installer/progress_bar.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
 #include "profile/set_button_text.hpp"
 #include "runtime/console.hpp"
+#include "server_contract/https_address.hpp"
 
 namespace quorvel::installer {
 namespace {
@@ -266,7 +266,7 @@ Result<DownloadOutcome> download_archive(const std::string& instance_folder, con
                                          InstallPath path) {
     if (path == InstallPath::update) profile::set_button_text("Preparando descarga...");
     console::out("Instalando en: " + instance_folder);
-    if (!uses_https(address)) return fail("La dirección de descarga no usa https: " + address);
+    if (!server_contract::is_https_address(address)) return fail("La dirección de descarga no usa https: " + address);
 
     auto instance = platform::Folder::open(platform::native_path(instance_folder));
     if (!instance) return std::unexpected(instance.error());

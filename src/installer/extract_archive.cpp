@@ -8,16 +8,22 @@
 #include <system_error>
 #include <vector>
 
-#include "installer/containment_rule.hpp"
 #include "installer/install_location.hpp"
-#include "installer/relative_names.hpp"
-#include "installer/windows_names.hpp"
+#include "installer/version_marker_entry.hpp"
 #include "installer/zip_reader.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/paths.hpp"
+#include "server_contract/containment_rule.hpp"
+#include "server_contract/relative_names.hpp"
+#include "server_contract/windows_names.hpp"
 
 namespace quorvel::installer {
 namespace {
+
+using server_contract::is_name_separator;
+using server_contract::leaves_folder;
+using server_contract::split_folder_and_file;
+using server_contract::windows_refuses_name;
 
 // A name ending in a separator is a folder entry; any other entry is a file entry.
 bool names_folder(std::string_view name) { return !name.empty() && is_name_separator(name.back()); }

@@ -10,7 +10,6 @@
 #include "installer/install_location.hpp"
 #include "installer/install_path_kind.hpp"
 #include "installer/instance_lock.hpp"
-#include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/leftover_temporaries.hpp"
 #include "installer/version_marker.hpp"
@@ -18,6 +17,8 @@
 #include "profile/current_profile.hpp"
 #include "profile/set_button_text.hpp"
 #include "runtime/console.hpp"
+#include "server_contract/instance_name.hpp"
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::installer {
 namespace {
@@ -44,7 +45,7 @@ Result<> install_and_play() {
     // One profile's values, even when a profile load is storing another one right now.
     const profile::InstallSource source = profile::current_install_source();
     const std::string& instance = source.instance;
-    if (auto valid = check_instance_name(instance); !valid) return valid;
+    if (auto valid = server_contract::check_instance_name(instance); !valid) return valid;
     // An application-data value that is not UTF-8 is taken with replacement characters.
     const std::string instance_folder = install_root(utf8::replace_malformed(*app_data)) + instance;
     console::out("Carpeta de destino: " + instance_folder);
@@ -69,7 +70,8 @@ Result<> install_and_play() {
         console::out("");
         console::out("Instalando Primer Modpack");
         profile::set_button_text("Preparando descarga...");
-        return install_archive_and_play(instance_folder, first_install_archive(web), InstallPath::first_install);
+        return install_archive_and_play(instance_folder, server_contract::first_install_archive(web),
+                                        InstallPath::first_install);
     }
 
     const std::string& server_version = source.version;
@@ -89,7 +91,7 @@ Result<> install_and_play() {
     console::out("Updating...");
     if (auto cleaned = apply_cleanup_list(instance_folder, web); !cleaned) return cleaned;
     profile::set_button_text("Preparando descarga...");
-    return install_archive_and_play(instance_folder, update_archive(web), InstallPath::update);
+    return install_archive_and_play(instance_folder, server_contract::update_archive(web), InstallPath::update);
 }
 
 }  // namespace quorvel::installer

@@ -1,5 +1,9 @@
 #include "installer/install_location.hpp"
 
+#include <algorithm>
+
+#include "server_contract/instance_layout.hpp"
+
 namespace quorvel::installer {
 namespace {
 
@@ -13,19 +17,21 @@ std::string joined(std::string_view a, std::string_view b) {
 
 std::string install_root(std::string_view app_data) { return joined(app_data, "/.ProyectByQuorvelLauncher/"); }
 
+// Written with Windows' separators, as the launcher always has; the file system takes either.
 std::string version_marker_path(std::string_view instance_folder) {
-    return joined(instance_folder, "\\minecraft\\versioncl.txt");
+    std::string marker = "\\" + std::string(server_contract::version_marker);
+    std::ranges::replace(marker, '/', '\\');
+    return joined(instance_folder, marker);
 }
 std::string archive_file(std::string_view instance_folder) {
     return joined(joined(instance_folder, "/"), archive_name);
 }
-std::string game_executable(std::string_view instance_folder) { return joined(instance_folder, "/mc.exe"); }
-std::string work_folder_argument(std::string_view instance_folder) {
-    return "--workDir=" + joined(instance_folder, "/minecraft");
+std::string game_executable(std::string_view instance_folder) {
+    return joined(joined(instance_folder, "/"), server_contract::game_launcher);
 }
-std::string first_install_archive(std::string_view web) { return joined(web, "primermod.zip"); }
-std::string update_archive(std::string_view web) { return joined(web, "actualizarmodpack.zip"); }
-std::string cleanup_list_address(std::string_view web) { return joined(web, "files.txt"); }
+std::string work_folder_argument(std::string_view instance_folder) {
+    return "--workDir=" + joined(joined(instance_folder, "/"), server_contract::game_folder);
+}
 std::string instance_lock_file(std::string_view instance_folder) {
     return joined(joined(instance_folder, "/"), instance_lock_name);
 }

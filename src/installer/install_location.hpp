@@ -2,29 +2,25 @@
 #include <string>
 #include <string_view>
 
+#include "server_contract/instance_layout.hpp"
+
 namespace quorvel::installer {
 
-/// The names the launcher keeps in an instance folder for itself: the last downloaded archive, and
-/// the file locked while a run installs or plays there.
-inline constexpr std::string_view archive_name = "act.zip";
-inline constexpr std::string_view instance_lock_name = ".quorvel-play.lock";
-/// An archive whose download has not finished yet, kept to be taken up again at the next press,
-/// and the address and validator it was downloaded from.
-inline constexpr std::string_view partial_archive_name = ".quorvel-download.partial";
-inline constexpr std::string_view partial_source_name = ".quorvel-download.source";
+// The names the launcher keeps in an instance folder for itself, which no modpack may use.
+using server_contract::archive_name;
+using server_contract::instance_lock_name;
+using server_contract::partial_archive_name;
+using server_contract::partial_source_name;
 
 /// The folder that holds every instance: the application-data folder + "/.ProyectByQuorvelLauncher/".
 std::string install_root(std::string_view app_data);
 
-// The texts built from `instance_folder` and the profile's `web`, by plain concatenation as
-// written ("\" included): the file system sees them through platform::native_path.
+// The texts built from `instance_folder`, by plain concatenation as written ("\" included): the file system sees them
+// through platform::native_path.
 std::string version_marker_path(std::string_view instance_folder);
 std::string archive_file(std::string_view instance_folder);
 std::string game_executable(std::string_view instance_folder);
 std::string work_folder_argument(std::string_view instance_folder);
-std::string first_install_archive(std::string_view web);
-std::string update_archive(std::string_view web);
-std::string cleanup_list_address(std::string_view web);
 std::string instance_lock_file(std::string_view instance_folder);
 
 }  // namespace quorvel::installer

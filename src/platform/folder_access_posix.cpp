@@ -17,6 +17,7 @@
 #include "platform/descriptor_posix.hpp"
 #include "platform/folder_access.hpp"
 #include "platform/replacement_names.hpp"
+#include "server_contract/relative_names.hpp"
 
 namespace quorvel::platform {
 namespace {
@@ -26,13 +27,13 @@ std::atomic<bool> name_by_name{false};
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+using server_contract::is_name_separator;
 bool names_self(std::string_view name) { return name.empty() || name == "."; }
 
 // One name inside a folder: no separator, no "..", and no NUL, which would cut it short.
 bool is_plain_name(std::string_view name) {
     for (char c : name)
-        if (is_separator(c) || c == '\0') return false;
+        if (is_name_separator(c) || c == '\0') return false;
     return name != "..";
 }
 
@@ -40,16 +41,10 @@ bool is_plain_name(std::string_view name) {
 // reached beneath the folder.
 std::optional<std::vector<std::string>> path_names(std::string_view relative) {
     std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = start;
-        while (end < relative.size() && !is_separator(relative[end])) ++end;
-        const auto name = relative.substr(start, end - start);
-        if (!names_self(name)) {
-            if (!is_plain_name(name)) return std::nullopt;
-            names.emplace_back(name);
-        }
-        start = end + 1;
+    for (const auto name : server_contract::names_along(relative)) {
+        if (names_self(name)) continue;
+        if (!is_plain_name(name)) return std::nullopt;
+        names.emplace_back(name);
     }
     return names;
 }

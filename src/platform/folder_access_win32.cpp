@@ -13,6 +13,7 @@
 #include "platform/replacement_names.hpp"
 #include "platform/windows_handle.hpp"
 #include "platform/windows_text.hpp"
+#include "server_contract/relative_names.hpp"
 
 // Every name is opened relative to an open folder's handle (the system's own form of openat), so
 // that a folder renamed or replaced by a link meanwhile never redirects a write. Names are never
@@ -35,29 +36,23 @@ constexpr ULONG plain_options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+using server_contract::is_name_separator;
 bool names_self(std::string_view name) { return name.empty() || name == "."; }
 
 // One name inside a folder: no separator, no "..", no NUL, and no ":", which would name a drive or
 // another stream of a file rather than a file in this folder.
 bool is_plain_name(std::string_view name) {
     for (char c : name)
-        if (is_separator(c) || c == '\0' || c == ':') return false;
+        if (is_name_separator(c) || c == '\0' || c == ':') return false;
     return name != "..";
 }
 
 std::optional<std::vector<std::wstring>> path_names(std::string_view relative) {
     std::vector<std::wstring> names;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = start;
-        while (end < relative.size() && !is_separator(relative[end])) ++end;
-        const auto name = relative.substr(start, end - start);
-        if (!names_self(name)) {
-            if (!is_plain_name(name)) return std::nullopt;
-            names.push_back(wide_text(name));
-        }
-        start = end + 1;
+    for (const auto name : server_contract::names_along(relative)) {
+        if (names_self(name)) continue;
+        if (!is_plain_name(name)) return std::nullopt;
+        names.push_back(wide_text(name));
     }
     return names;
 }

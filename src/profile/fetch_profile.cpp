@@ -5,11 +5,12 @@
 #include "profile/read_profile.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
+#include "server_contract/profile_path.hpp"
 
 namespace quorvel::profile {
 
 std::string profile_address(const std::string& key) {
-    return "https://" + settings::content_host() + "/launchs/" + http::encode_path_segment(key) + ".json";
+    return "https://" + settings::content_host() + "/" + server_contract::profile_path(key);
 }
 
 ProfileOutcome fetch_profile(const std::string& key) {

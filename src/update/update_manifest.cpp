@@ -4,6 +4,7 @@
 
 #include "base/base64.hpp"
 #include "base/json_depth.hpp"
+#include "server_contract/https_address.hpp"
 #include "update/rfc3339.hpp"
 
 namespace quorvel::update {
@@ -28,7 +29,7 @@ Result<UpdateOffer> read_package(const json& entry, UpdateOffer offer) {
     if (!url) return std::unexpected(url.error());
     if (!*url) return fail("the update manifest has no `url`");
     // The package is never fetched in clear text, whatever the manifest says.
-    if (!url->value().starts_with("https://") || url->value().size() == 8)
+    if (!server_contract::is_https_address(url->value()))
         return fail("the update package address is not https: " + url->value());
     offer.url = url->value();
 

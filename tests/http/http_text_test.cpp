@@ -49,11 +49,5 @@ TEST(HttpText, DecodesDeclaredCharsetAndReplacesMalformedBytes) {
     }
 }
 
-TEST(HttpText, PathSegmentEncodingKeepsOnlyUnreserved) {
-    EXPECT_EQ(encode_path_segment("abc-._~XYZ09"), "abc-._~XYZ09");
-    EXPECT_EQ(encode_path_segment("../a b?c#d/\xc3\xa9"), "..%2Fa%20b%3Fc%23d%2F%C3%A9");
-    EXPECT_EQ(encode_path_segment(""), "");
-}
-
 }  // namespace
 }  // namespace quorvel::http

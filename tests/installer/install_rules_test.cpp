@@ -3,53 +3,16 @@
 #include <optional>
 
 #include "installer/cleanup_list.hpp"
-#include "installer/containment_rule.hpp"
 #include "installer/download_progress.hpp"
 #include "installer/download_resume.hpp"
-#include "installer/instance_name.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/progress_bar.hpp"
-#include "installer/relative_names.hpp"
 #include "installer/version_marker.hpp"
-#include "installer/windows_names.hpp"
+#include "installer/version_marker_entry.hpp"
 #include "platform/replacement_names.hpp"
 
 namespace quorvel::installer {
 namespace {
-
-TEST(InstallRules, ContainmentRefusesWhatCouldLeaveTheFolder) {
-    struct Case {
-        std::string relative;
-        bool leaves;
-    } cases[] = {
-        {"", false},
-        {"Pack One", false},
-        {"a/b\\c", false},
-        {"..a", false},
-        {"a..", false},
-        {"a/.../b", false},
-        {"ab:c", false},
-        {"1:x", false},
-        {"..", true},
-        {"../x", true},
-        {"a/../b", true},
-        {"a\\..\\b", true},
-        {"a/..", true},
-        {"/etc", true},
-        {"\\x", true},
-        {"\\\\server\\share", true},
-        {"C:", true},
-        {"c:x", true},
-        {"C:\\Windows", true},
-        // The system would see these cut short at the NUL ("..", "a"): not the name checked.
-        {std::string("..\0x", 4), true},
-        {std::string("a\0b", 3), true},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.relative);
-        EXPECT_EQ(leaves_folder(c.relative), c.leaves);
-    }
-}
 
 // Windows' file systems match names without regard to case, so there a marker in other letters
 // is the marker all the same, and must be put in place last like it.
@@ -70,105 +33,6 @@ TEST(InstallRules, VersionMarkerEntryWhateverTheSeparatorsAndAsTheFileSystemMatc
         SCOPED_TRACE(c.name);
         EXPECT_EQ(names_version_marker(c.name, platform::FileNameStyle::posix), c.on_posix);
         EXPECT_EQ(names_version_marker(c.name, platform::FileNameStyle::windows), c.on_windows);
-    }
-}
-
-TEST(InstallRules, NamesWindowsCannotOpenOrRemove) {
-    struct Case {
-        std::string name;
-        bool refused;
-    } cases[] = {
-        // Device names, in any case, alone, with an extension, or as a folder on the way.
-        {"CON", true},
-        {"con", true},
-        {"Prn", true},
-        {"aux", true},
-        {"NUL", true},
-        {"nul.txt", true},
-        {"Nul.tar.gz", true},
-        {"nul .txt", true},
-        {"mods/con.jar", true},
-        {"mods\\AUX\\x.cfg", true},
-        {"COM1", true},
-        {"com9.log", true},
-        {"LPT1", true},
-        {"lpt9.txt", true},
-        {"COM\xC2\xB9", true},
-        {"lpt\xC2\xB3.txt", true},
-        {"CONIN$", true},
-        {"conout$.txt", true},
-        // Names Windows shortens: a final dot or blank.
-        {"name.", true},
-        {"name ", true},
-        {"mods./a.jar", true},
-        {"mods /a.jar", true},
-        {"...", true},
-        // Ordinary names, some close to the device names.
-        {"COM0", false},
-        {"COM10", false},
-        {"LPT", false},
-        {"console.txt", false},
-        {"connect", false},
-        {"nulls.dat", false},
-        {"my con.txt", false},
-        {"a.con", false},
-        {".nul", false},
-        {"mods/aux-mod.jar", false},
-        {"minecraft/versioncl.txt", false},
-        {"Canción ñ.jar", false},
-        // The path's own parts, and folder entries.
-        {"", false},
-        {"./mods//a.jar", false},
-        {"mods/", false},
-        {"..\\x", false},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(windows_refuses_name(c.name), c.refused);
-    }
-}
-
-TEST(InstallRules, InstanceNamesMustNameAFolderOfTheirOwn) {
-    const std::string own_folder_needed =
-        "El nombre de la instancia no nombra una carpeta propia, sino la carpeta del launcher que comparten todas "
-        "las instancias: ";
-    const std::string outside =
-        "El nombre de la instancia no es una carpeta válida dentro de la carpeta del launcher: ";
-    struct Case {
-        std::string instance;
-        std::string refusal;  // empty: accepted
-    } cases[] = {
-        {"My Pack", ""},
-        {"packs/one", ""},
-        {"packs\\one", ""},
-        {"a/.", ""},
-        {"./a", ""},
-        {".hidden", ""},
-        // The install root itself, written in the ways the path rule and Windows read it.
-        {"", own_folder_needed + "\"\""},
-        {".", own_folder_needed + "\".\""},
-        {"./", own_folder_needed + "\"./\""},
-        {".\\", own_folder_needed + "\".\\\""},
-        {"./.", own_folder_needed + "\"./.\""},
-        {".//./", own_folder_needed + "\".//./\""},
-        {"...", own_folder_needed + "\"...\""},
-        {" . ", own_folder_needed + "\" . \""},
-        // Refused as before.
-        {"..", outside + ".."},
-        {"a/..", outside + "a/.."},
-        {"/abs", outside + "/abs"},
-        {"C:game", outside + "C:game"},
-        {std::string("a\0b", 3), "El nombre de la instancia contiene un carácter nulo y no es una carpeta válida."},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.instance);
-        auto checked = check_instance_name(c.instance);
-        if (c.refusal.empty()) {
-            EXPECT_TRUE(checked) << checked.error().text;
-        } else {
-            ASSERT_FALSE(checked);
-            EXPECT_EQ(checked.error().text, c.refusal);
-        }
     }
 }
 
@@ -214,28 +78,6 @@ TEST(InstallRules, VersionsCompareAfterTrimmingUnicodeWhiteSpace) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.server + "|" + c.client);
         EXPECT_EQ(same_version(c.server, c.client), c.same);
-    }
-}
-
-TEST(InstallRules, ListLinesSplitAtLineFeeds) {
-    using Lines = std::vector<std::string_view>;
-    struct Case {
-        std::string text;
-        Lines lines;
-    } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\n\n", {"a", ""}},
-        {"\n", {""}},
-        {"a\rb\n", {"a\rb"}},
-        {"a\r", {"a\r"}},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(split_list_lines(c.text), c.lines);
     }
 }
 

@@ -164,6 +164,8 @@ TEST_F(UpdateManifest, FaultsAreErrorsNamingTheField) {
         {with({{"pub_date", "yesterday"}}), "the update manifest's `pub_date` is not a date-time: yesterday"},
         {with({{"notes", json::array()}}), "the update manifest's `notes` is not a text"},
         {with({{"url", "http://h/p.deb"}}), "the update package address is not https: http://h/p.deb"},
+        // A package from no host would be fetched from wherever the client makes of it.
+        {with({{"url", "https:///p.deb"}}), "the update package address is not https: https:///p.deb"},
         {with({{"url", nullptr}}), "the update manifest has no `url`"},
         {with({{"signature", nullptr}}), "the update manifest has no `signature`"},
         {with({{"signature", "%%%"}}), "the update manifest's `signature` is not base64"},

@@ -13,6 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "installer/progress_bar.hpp"
+#include "server_contract/cleanup_list.hpp"
+#include "server_contract/instance_layout.hpp"
+#include "server_contract/profile_path.hpp"
+#include "server_contract/version_files.hpp"
 #include "site_contents.hpp"
 #include "site_warnings.hpp"
 
@@ -69,7 +73,7 @@ Result<std::vector<std::string>> prepare_out(const fs::path& out, const std::set
         if (recorded) return written_before.contains(path);
         const std::string name = fs::path(path).filename().string();
         return path.starts_with("launchs/") ||
-               std::find(version_files.begin(), version_files.end(), name) != version_files.end();
+               std::ranges::find(server_contract::version_files, name) != server_contract::version_files.end();
     };
 
     std::vector<std::string> kept, clashes;
@@ -160,7 +164,10 @@ public:
             }
             if (auto added = writer->add(entry); !added) return added;
         }
-        zip::Entry marker{.name = marker_path, .data = plan.version, .method = method_, .unix_mode = file_mode};
+        zip::Entry marker{.name = std::string(server_contract::version_marker),
+                          .data = plan.version,
+                          .method = method_,
+                          .unix_mode = file_mode};
         if (auto added = writer->add(marker); !added) return added;
         if (auto finished = writer->finish(); !finished) return finished;
         std::cout << "wrote " << path.string() << "\n" << std::flush;
@@ -213,16 +220,21 @@ Result<BuildReport> build_site(const BuildOptions& options) {
             std::vector<std::string> all;
             all.reserve(version.tree.files.size());
             for (const auto& [name, file] : version.tree.files) all.push_back(name);
-            if (auto w = archives.write(folder + "primermod.zip", version, all); !w) return std::unexpected(w.error());
-            if (auto w = archives.write(folder + "actualizarmodpack.zip", version, version.update_files); !w)
+            if (auto w = archives.write(server_contract::first_install_archive(folder), version, all); !w)
                 return std::unexpected(w.error());
-            if (auto w = write_text(folder + "files.txt", cleanup_list_text(version.removed)); !w)
+            if (auto w = archives.write(server_contract::update_archive(folder), version, version.update_files); !w)
+                return std::unexpected(w.error());
+            if (auto w = write_text(server_contract::cleanup_list_address(folder),
+                                    server_contract::cleanup_list_text(version.removed));
+                !w)
                 return std::unexpected(w.error());
         }
         for (const auto& key : plan.source->keys) {
             const auto& version = *std::find_if(plan.versions.begin(), plan.versions.end(),
                                                 [&](const VersionPlan& v) { return v.version == key.version; });
-            if (auto w = write_text("launchs/" + key.key + ".json", profile_text(*plan.source, key, version.web)); !w)
+            if (auto w =
+                    write_text(server_contract::profile_path(key.key), profile_text(*plan.source, key, version.web));
+                !w)
                 return std::unexpected(w.error());
         }
     }

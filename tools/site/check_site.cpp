@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "installer/progress_bar.hpp"
+#include "server_contract/profile_path.hpp"
 #include "site_contents.hpp"
 #include "site_warnings.hpp"
 
@@ -50,8 +51,8 @@ Result<CheckReport> check_site(const std::filesystem::path& site_folder, const s
         const InstanceSource& instance = *plan.source;
         for (const KeySource& key : instance.keys) {
             std::string line = "key \"" + key.key + "\": version " + key.version + ", profile https://" +
-                               contents->site.content_host + "/launchs/" + key.key + ".json, instance folder \"" +
-                               instance_folder(instance, key) + "\"";
+                               contents->site.content_host + "/" + server_contract::profile_path(key.key) +
+                               ", instance folder \"" + instance_folder(instance, key) + "\"";
             if (key.share_instance && key.version != instance.versions.back().version)
                 line += " (shared with newer versions)";
             if (!key.mode) line += ", button off";

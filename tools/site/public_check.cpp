@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server_contract/version_files.hpp"
 #include "site_contents.hpp"
 
 namespace quorvel::site {
@@ -44,8 +45,9 @@ Result<std::size_t> check_published(const fs::path& out, const std::string& base
             continue;
         }
         const std::string folder = web.substr(host_end);
-        for (const char* name : version_files)
-            if (asked.insert(folder + name).second) ask(folder + name, {{"Range", "bytes=0-0"}});
+        for (std::string_view name : server_contract::version_files)
+            if (const std::string path = folder + std::string(name); asked.insert(path).second)
+                ask(path, {{"Range", "bytes=0-0"}});
     }
     if (error) return fail("cannot read " + (out / "launchs").string() + ": " + error.message());
     if (failures.empty()) return answered;

@@ -10,6 +10,7 @@
 #include "build_site.hpp"
 #include "platform/terminal.hpp"
 #include "run_command.hpp"
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -197,8 +198,9 @@ Result<PublishPlan> publish(const PublishOptions& o) {
     auto local = scan_out(o.out);
     if (!local) return std::unexpected(local.error());
     std::set<std::string> versions;
+    const std::string first_archive(server_contract::first_install_archive_name);
     for (const auto& [path, facts] : *local)
-        if (path == "primermod.zip" || path.ends_with("/primermod.zip")) versions.insert(*version_folder_of(path));
+        if (path == first_archive || path.ends_with("/" + first_archive)) versions.insert(*version_folder_of(path));
 
     ListFolder lists;
     if (lists.path.empty()) return fail("cannot make a temporary folder");

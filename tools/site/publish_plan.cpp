@@ -1,6 +1,10 @@
 #include "publish_plan.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
+
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::site {
 namespace {}  // namespace
@@ -8,7 +12,8 @@ namespace {}  // namespace
 std::optional<std::string> version_folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name != "primermod.zip" && name != "actualizarmodpack.zip" && name != "files.txt") return std::nullopt;
+    if (std::ranges::find(server_contract::version_files, name) == server_contract::version_files.end())
+        return std::nullopt;
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/base64.hpp"
 #include "package_facts.hpp"
+#include "server_contract/https_address.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -38,7 +39,7 @@ std::optional<std::string> entry_problem(const UpdateEntry& entry) {
     if (std::find(update_platforms.begin(), update_platforms.end(), entry.platform) == update_platforms.end())
         return "the platform \"" + entry.platform + "\" is not one the launcher looks up; give one of " +
                platform_list();
-    if (!entry.url.starts_with("https://")) return "the package address \"" + entry.url + "\" is not https";
+    if (!server_contract::is_https_address(entry.url)) return "the package address \"" + entry.url + "\" is not https";
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "site_contents.hpp"
 
 #include "plain_tree.hpp"
+#include "server_contract/profile_path.hpp"
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::site {
 namespace {
@@ -30,9 +32,10 @@ std::set<std::string> generated_paths(const std::vector<InstancePlan>& plans) {
     std::set<std::string> paths;
     for (const auto& plan : plans) {
         for (const auto& version : plan.versions)
-            for (const char* name : version_files)
-                paths.insert(version.served.folder.empty() ? name : version.served.folder + "/" + name);
-        for (const auto& key : plan.source->keys) paths.insert("launchs/" + key.key + ".json");
+            for (std::string_view name : server_contract::version_files)
+                paths.insert(version.served.folder.empty() ? std::string(name)
+                                                           : version.served.folder + "/" + std::string(name));
+        for (const auto& key : plan.source->keys) paths.insert(server_contract::profile_path(key.key));
     }
     return paths;
 }

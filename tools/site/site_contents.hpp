@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,9 +14,6 @@
 // `build` writes and what `check` reports.
 
 namespace quorvel::site {
-
-/// The three files of each version's folder.
-inline constexpr std::array<const char*, 3> version_files{"primermod.zip", "actualizarmodpack.zip", "files.txt"};
 
 /// The static folder's regular files by their path under it.
 using StaticFiles = std::map<std::string, std::filesystem::path>;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server_contract/percent_encoding.hpp"
 #include "site_names.hpp"
 
 namespace quorvel::site {
@@ -162,7 +163,7 @@ Result<InstanceSource> read_instance(const json& item, const std::filesystem::pa
     Members m(item, where);
     (void)m.text("instance");
     std::string web;
-    TRY_ASSIGN(web, m.text("web", "/packs/" + percent_encode(instance.instance) + "/"));
+    TRY_ASSIGN(web, m.text("web", "/packs/" + server_contract::percent_encode(instance.instance) + "/"));
     instance.web = on_host(web, host);
     if (auto problem = web_address_problem(instance.web))
         return fail(where + ": the web address \"" + instance.web + "\" " + problem->reason);

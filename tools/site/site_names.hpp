@@ -23,16 +23,13 @@ std::optional<std::string> windows_name_problem(std::string_view name);
 /// to the same text.
 std::string case_folded(std::string_view path);
 
-/// Why `instance` cannot be an instance folder name, or nothing: the launcher keeps it inside its
-/// install root (not empty, not absolute, no drive prefix, no ".." part).
+/// Why `instance` cannot be an instance folder name, or nothing: the launcher's own rule first (a
+/// folder of its own inside the install root, no NUL byte), then the names any file may have.
 std::optional<std::string> instance_name_problem(std::string_view instance);
 
 /// Keys and versions become one segment of an address and of a file name: letters, digits,
 /// ".", "_", "-" and "~", not "." or "..".
 bool is_plain_segment(std::string_view text);
-
-/// Percent-encodes every byte outside the unreserved set.
-std::string percent_encode(std::string_view text);
 
 /// The folder under the served tree that an https address's path names ("packs/A%20B/" gives
 /// "packs/A B"), or the reason it cannot: not https, no final "/", or a path part that is empty,

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "server_contract/cleanup_list.hpp"
+
 namespace quorvel::site {
 namespace {
 
@@ -27,7 +29,7 @@ Result<> plan_version(const std::vector<VersionPlan>& earlier, VersionPlan& plan
                     "with a file:" +
                     list(folder_turned_file));
     plan.removed.assign(removed.begin(), removed.end());
-    if (plan.removed.size() > cleanup_lines)
+    if (plan.removed.size() > server_contract::cleanup_list_lines)
         return fail(where + " removes " + std::to_string(plan.removed.size()) +
                     " files since the oldest version listed, and the launcher's clean-up list holds five:" +
                     list(plan.removed) +
@@ -117,8 +119,8 @@ Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
             auto tree = scan_tree(source.folder, site.folder);
             if (!tree) return fail(where + ": " + tree.error().text);
             version.tree = std::move(*tree);
-            if (version.tree.files.contains(cleanup_padding))
-                return fail(where + ": the file name " + std::string(cleanup_padding) +
+            if (version.tree.files.contains(std::string(server_contract::cleanup_padding)))
+                return fail(where + ": the file name " + std::string(server_contract::cleanup_padding) +
                             " is reserved (it pads the clean-up list)");
             if (auto checked = check_case_clashes(version.tree, spelled, where); !checked)
                 return std::unexpected(checked.error());
@@ -129,12 +131,6 @@ Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site) {
         plans.push_back(std::move(plan));
     }
     return plans;
-}
-
-std::string cleanup_list_text(const std::vector<std::string>& removed) {
-    std::string text;
-    for (std::size_t i = 0; i < cleanup_lines; ++i) text += (i < removed.size() ? removed[i] : cleanup_padding) + "\n";
-    return text;
 }
 
 }  // namespace quorvel::site

@@ -13,12 +13,6 @@
 
 namespace quorvel::site {
 
-/// The launcher reads exactly this many lines of a clean-up list.
-inline constexpr std::size_t cleanup_lines = 5;
-/// Fills the clean-up list's unused lines: a file name no version may hold, so its removal finds
-/// nothing (never empty: an empty line names the instance folder itself).
-inline constexpr const char* cleanup_padding = "quorvel-sin-archivo";
-
 struct VersionPlan {
     std::string version;
     std::string web;    // the profile's `web` for this version
@@ -42,8 +36,5 @@ std::string instance_folder(const InstanceSource& instance, const KeySource& key
 /// launcher cannot carry or two that differ only in case; or when a key's instance folder is one
 /// the launcher refuses or one another instance's keys install into.
 Result<std::vector<InstancePlan>> plan_site(const SiteDefinition& site);
-
-/// The five lines of a version's clean-up list, each ended by a line feed.
-std::string cleanup_list_text(const std::vector<std::string>& removed);
 
 }  // namespace quorvel::site

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "plain_tree.hpp"
+#include "platform/replacement_names.hpp"
+#include "server_contract/instance_layout.hpp"
 #include "site_names.hpp"
 
 namespace quorvel::site {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string marker_path(server_contract::version_marker);
+const std::string game_launcher(server_contract::game_launcher);
+const std::string game_folder(server_contract::game_folder);
 
 Result<std::string> digest_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -40,6 +46,15 @@ Result<VersionTree> scan_tree(const fs::path& folder, const fs::path& site_folde
             problems.push_back(e.shown + ": " + *problem);
             return false;
         }
+        if (server_contract::names_launcher_own_file(e.relative)) {
+            problems.push_back(e.shown + ": the launcher keeps a file of this name in the instance folder for itself");
+            return false;
+        }
+        // Left by an interrupted write as far as the launcher can tell: it removes such a file.
+        if (platform::replacement_temporary_owner(fs::path(e.relative).filename().string())) {
+            problems.push_back(e.shown + ": the launcher takes this name for a temporary file it left, and removes it");
+            return false;
+        }
         if (fs::is_directory(e.status)) {
             tree.folders.insert(e.relative);
             return true;
@@ -62,6 +77,9 @@ Result<VersionTree> scan_tree(const fs::path& folder, const fs::path& site_folde
     if (!walked) return std::unexpected(walked.error());
     if (!read) return std::unexpected(read.error());
     if (!tree.files.contains(game_launcher)) problems.emplace_back("mc.exe is missing (the launcher starts it)");
+    // The build puts the version marker in it, and the launcher hands it to the game as its folder.
+    if (tree.files.contains(game_folder))
+        problems.emplace_back("minecraft is a file; it must be the game's folder, which holds the version marker");
     if (!problems.empty()) {
         std::string text = "the version folder " + folder.string() + " cannot be sent to the launcher:";
         for (const auto& problem : problems) text += "\n  " + problem;

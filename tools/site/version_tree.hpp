@@ -23,11 +23,6 @@ struct VersionTree {
     std::map<std::string, TreeFile> files;  // "mc.exe", "minecraft/mods/a.jar"
 };
 
-/// The path of the version marker inside an instance; the build writes it, a tree may not.
-inline constexpr const char* marker_path = "minecraft/versioncl.txt";
-/// The file the launcher starts.
-inline constexpr const char* game_launcher = "mc.exe";
-
 /// Reads a version folder inside `site_folder`. Fails, naming every offending file from the site
 /// folder, when the tree holds a name the launcher cannot carry, a link or another non-regular
 /// file, its own version marker, or no mc.exe.

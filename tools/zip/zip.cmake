@@ -6,5 +6,5 @@ if(NOT WIN32)  # the Windows build has these three from cmake/windows_deps.cmake
   pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET GLOBAL libzstd)
 endif()
 add_library(quorvel_zip STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_writer.cpp)
-target_include_directories(quorvel_zip PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+target_include_directories(quorvel_zip PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../../src ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(quorvel_zip PUBLIC ZLIB::ZLIB BZip2::BZip2 PkgConfig::ZSTD)

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-namespace quorvel::installer {
+namespace quorvel::server_contract {
 
 /// True when Windows could not open or remove what `relative` names (names separated by "/" or
 /// "\"): a name along it is a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9, LPT1
@@ -10,4 +10,4 @@ namespace quorvel::installer {
 /// are the path's own, and the containment rule judges "..". Pure; the same on every system.
 bool windows_refuses_name(std::string_view relative);
 
-}  // namespace quorvel::installer
+}  // namespace quorvel::server_contract

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-namespace quorvel::installer {
+namespace quorvel::server_contract {
 
 /// The containment rule for names from an archive, the clean-up list or the profile's
 /// `instance`: true when `relative`, joined to a folder, could lead outside it: an absolute path,
@@ -9,4 +9,4 @@ namespace quorvel::installer {
 /// NUL byte, where the system would cut the name short.
 bool leaves_folder(std::string_view relative);
 
-}  // namespace quorvel::installer
+}  // namespace quorvel::server_contract

@@ -1,11 +1,11 @@
-#include "installer/windows_names.hpp"
+#include "server_contract/windows_names.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "installer/relative_names.hpp"
+#include "server_contract/relative_names.hpp"
 
-namespace quorvel::installer {
+namespace quorvel::server_contract {
 namespace {
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -40,14 +40,7 @@ bool refused_name(std::string_view name) {
 }  // namespace
 
 bool windows_refuses_name(std::string_view relative) {
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = start;
-        while (end < relative.size() && !is_name_separator(relative[end])) ++end;
-        if (refused_name(relative.substr(start, end - start))) return true;
-        start = end + 1;
-    }
-    return false;
+    return std::ranges::any_of(names_along(relative), refused_name);
 }
 
-}  // namespace quorvel::installer
+}  // namespace quorvel::server_contract

@@ -1,11 +1,12 @@
-#include "installer/instance_name.hpp"
+#include "server_contract/instance_name.hpp"
 
+#include <algorithm>
 #include <string>
 
-#include "installer/containment_rule.hpp"
-#include "installer/relative_names.hpp"
+#include "server_contract/containment_rule.hpp"
+#include "server_contract/relative_names.hpp"
 
-namespace quorvel::installer {
+namespace quorvel::server_contract {
 namespace {
 
 // A name that stands for the folder it is in: empty, ".", or (as Windows drops dots and blanks from
@@ -14,14 +15,7 @@ bool names_same_folder(std::string_view name) { return name.find_first_not_of(".
 
 // True when no name along `relative` leads below the folder it is joined to.
 bool names_the_folder_itself(std::string_view relative) {
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = start;
-        while (end < relative.size() && !is_name_separator(relative[end])) ++end;
-        if (!names_same_folder(relative.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
+    return std::ranges::all_of(names_along(relative), names_same_folder);
 }
 
 }  // namespace
@@ -42,4 +36,4 @@ Result<> check_instance_name(std::string_view instance) {
     return {};
 }
 
-}  // namespace quorvel::installer
+}  // namespace quorvel::server_contract
