@@ -10,6 +10,7 @@
 #include "profile/read_profile.hpp"
 #include "runtime/main_window.hpp"
 #include "serve_site.hpp"
+#include "served_certificates.hpp"
 #include "site_fixture.hpp"
 #include "support/console_capture.hpp"
 #include "support/recording_window.hpp"
@@ -17,20 +18,6 @@
 
 namespace quorvel::test {
 namespace {
-
-// The preview server's certificates, made once, and the client's trust in them.
-const site::ServeCertificates& served_certificates() {
-    static TempFolder folder;
-    static const site::ServeCertificates certificates = [] {
-        auto made = site::ensure_certificates(folder.path / "ca");
-        if (!made) throw std::runtime_error(made.error().text);
-        http::ClientOptions options;
-        options.extra_ca_file = made->trust_file.string();
-        use_client_options(std::move(options));
-        return *made;
-    }();
-    return certificates;
-}
 
 // The launcher's own install path against a built site served by `quorvel-site serve`'s server.
 class InstallFromSite : public ::testing::Test {

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "http/http_client.hpp"
+#include "serve_site.hpp"
+#include "served_certificates.hpp"
+#include "site_fixture.hpp"
+
+namespace quorvel::test {
+namespace {
+
+// The process's peak resident memory so far, in bytes (Linux's VmHWM).
+std::uint64_t peak_resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+class ServedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_bytes(out / "launchs" / "demo.json", R"({"mode":"fixed"})");
+        write_bytes(root.path / "outside.txt", "not the site's");
+        auto started = site::SiteServer::start(out, 0, served_certificates(), {});
+        ASSERT_TRUE(started) << started.error().text;
+        server = std::move(*started);
+    }
+
+    std::string address(const std::string& path) const {
+        return "https://localhost:" + std::to_string(server->port()) + path;
+    }
+
+    TempFolder root;
+    fs::path out = root.path / "out";
+    std::unique_ptr<site::SiteServer> server;
+};
+
+// A modpack of gigabytes must not cost the preview server its size in memory for each download,
+// and a download taken up again asks for a range.
+TEST_F(ServedFiles, AnArchiveIsReadInPiecesAndARangeIsAnsweredFromIt) {
+    constexpr std::uint64_t size = 256ull << 20;
+    const fs::path archive = out / "Pack" / "1.0" / "act.zip";
+    fs::create_directories(archive.parent_path());
+    {
+        std::ofstream file(archive, std::ios::binary);
+        file.seekp(100);
+        file << "range-marker";
+    }
+    fs::resize_file(archive, size);
+
+    const std::uint64_t peak_before = peak_resident_bytes();
+    std::uint64_t received = 0;
+    auto whole = http::get_streaming(address("/Pack/1.0/act.zip"),
+                                     {.on_response = [](long, std::optional<std::uint64_t>) { return true; },
+                                      .on_data = [&](std::span<const char> piece) -> Result<> {
+                                          received += piece.size();
+                                          return {};
+                                      }});
+    ASSERT_TRUE(whole) << whole.error().text;
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->content_type, "application/zip");
+    EXPECT_EQ(received, size);
+    EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
+
+    std::string ranged;
+    const std::string range[] = {"Range: bytes=100-111"};
+    auto part = http::get_streaming(address("/Pack/1.0/act.zip"),
+                                    {.on_response = [](long, std::optional<std::uint64_t>) { return true; },
+                                     .on_data = [&](std::span<const char> piece) -> Result<> {
+                                         ranged.append(piece.data(), piece.size());
+                                         return {};
+                                     }},
+                                    range);
+    ASSERT_TRUE(part) << part.error().text;
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(ranged, "range-marker");
+}
+
+TEST_F(ServedFiles, OnlyFilesInsideTheTreeAreServed) {
+    struct Case {
+        std::string path;
+        long status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/launchs/demo.json", 200, R"({"mode":"fixed"})"},
+        {"/launchs/./demo.json", 200, R"({"mode":"fixed"})"},
+        {"/launchs/missing.json", 404, ""},
+        {"/launchs/", 404, ""},
+        {"/%2e%2e/outside.txt", 404, ""},
+        {"/launchs/%2e%2e/%2e%2e/outside.txt", 404, ""},
+        {"/launchs%5c..%5c..%5coutside.txt", 404, ""},
+    };
+    for (const auto& c : cases) {
+        auto got = http::get(address(c.path));
+        ASSERT_TRUE(got) << c.path << ": " << got.error().text;
+        EXPECT_EQ(got->status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(got->body, c.body) << c.path;
+            EXPECT_EQ(got->content_type, "application/json") << c.path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::test
