@@ -11,14 +11,6 @@ set(QUORVEL_POSIX_ONLY_TESTS
   # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
-  # The installer fixture plays Discord on a Unix socket found through XDG_RUNTIME_DIR (the
-  # Windows client opens the fixed discord-ipc-N pipes, one namespace for every test of a prefix)
-  # and makes its folders with setenv and mkdtemp; its HTTPS servers would already run under wine.
-  "installer/cleanup_list_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_archive_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_faults_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_resume_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/play_command_test.cpp|the installer fixture, games that are sh scripts, a second launcher through posix_spawn"
   "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
   "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"
   "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
@@ -60,11 +52,15 @@ endfunction()
 
 # The test programs whose HTTPS servers the host's peer runs (tests/http/peer), so each runs
 # through with-https-peer.
-set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS instances profile)
+set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS installer instances profile)
 
 # The test programs that point the prefix's Documents folder at a folder of their own (one
 # registry value for the whole prefix), so their tests run one at a time.
 set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
+
+# The test programs whose tests play Discord on its own pipe names (the client opens the fixed
+# discord-ipc-N pipes, one namespace for a whole prefix), so their tests run one at a time.
+set(QUORVEL_WINDOWS_DISCORD_PIPE_TESTS installer)
 
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows_resources/resources_test.cpp)
