@@ -14,6 +14,7 @@
 #include "profile/load_order.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
+#include "support/this_program.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -32,17 +33,6 @@ Lines operator+(Lines a, const Lines& b) {
 }
 
 const std::string success_value = "Comando 'verify' ejecutado con éxito";
-
-/// This test program, to be started again as a second launcher.
-fs::path this_program() {
-#ifdef _WIN32
-    std::wstring name(32768, L'\0');
-    name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
-    return name;
-#else
-    return "/proc/self/exe";
-#endif
-}
 
 /// A process the test started that holds on until "release" appears in `folder`; let go (and
 /// waited for) when this object ends, however the test ended.

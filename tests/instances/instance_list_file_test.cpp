@@ -1,14 +1,11 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "instance_list_fixture.hpp"
+#include "platform/process.hpp"
+#include "support/this_program.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -21,6 +18,9 @@ const std::string two_keys = "{\n  \"gamekeys\": [\n    \"a\",\n    \"b\"\n  ],\
 // A rewrite replaces the file the user keeps: its permissions, and where a link points to it,
 // the linked file (the link itself stays a link).
 TEST_F(InstanceList, RewritingKeepsTheFilesModeAndItsLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes and links that a user may make without privileges are POSIX's";
+#endif
     struct Case {
         const char* title;
         fs::perms mode;
@@ -73,39 +73,32 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
         return failures.load();
     };
     if (const char* shared = std::getenv(shared_home_variable)) {
-        setenv("HOME", shared, 1);
-        setenv("XDG_CONFIG_HOME", (fs::path(shared) / ".config").c_str(), 1);
-        std::ofstream ready(fs::path(shared) / "ready");  // tells the first launcher this one is set
+        // The first launcher's Documents folder (on Windows one value for every program: this
+        // puts back what this launcher's own set-up moved).
+        documents.emplace(utf8_path(shared) / "Documents");
+        ASSERT_TRUE(documents->set());
+        std::ofstream ready(utf8_path(shared) / "ready");  // tells the first launcher this one is set
         ready.close();
         EXPECT_EQ(add_keys("other"), 0);
         return;
     }
     ASSERT_TRUE(run("status", {{"gamekey", "first"}}));
 
-    std::string variable = std::string(shared_home_variable) + "=" + home.string();
-    std::vector<char*> environment{variable.data()};
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(nullptr);
-    std::string filter =
+    const std::string filter =
         "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    char program[] = "/proc/self/exe";
-    char* arguments[] = {program, filter.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t other = 0;
-    int spawned = posix_spawn(&other, program, &quiet, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    ASSERT_EQ(spawned, 0);
+    environment.set(shared_home_variable, utf8_text(home));
+    auto other = platform::start_process(this_program(), filter);
+    environment.unset(shared_home_variable);
+    ASSERT_TRUE(other) << other.error().text;
     // Start together: the other launcher needs a moment to set up its own content server.
     for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_EQ(add_keys("this"), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other launcher failed";
+    auto end = platform::wait_for_process(*other);
+    ASSERT_TRUE(end) << end.error().text;
+    ASSERT_EQ(end->exit_code, std::optional<std::uint32_t>(0)) << "the other launcher failed";
 
     auto document = nlohmann::json::parse(file_bytes().value());
     std::multiset<std::string> keys(document["gamekeys"].begin(), document["gamekeys"].end());
