@@ -74,4 +74,19 @@ add_executable(quorvel_installer_stand_in ${PROJECT_SOURCE_DIR}/tests/package/ch
 add_test(NAME windows_installer
          COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_installer.py
                  ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${QUORVEL_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
-set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600)
+# Both tests below package this build folder's program (scripts/package --windows builds it there
+# first), so they take turns.
+set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600 RESOURCE_LOCK windows_packaging)
+
+# The self-update end to end: the update check of a build of this tree (the window left out) reads a
+# loopback manifest, downloads and verifies a signed installer of a newer version, made by
+# scripts/package --windows in a build folder of its own, and starts it passively under wine in a
+# fresh prefix; then the uninstall.
+add_executable(quorvel_update_driver ${PROJECT_SOURCE_DIR}/tests/update/children/update_driver.cpp)
+target_link_libraries(quorvel_update_driver PRIVATE quorvel_core quorvel_test_support quorvel_windows_manifest)
+add_test(NAME windows_self_update
+         COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_self_update.py
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${QUORVEL_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>
+                 $<TARGET_FILE:quorvel_update_driver>)
+set_tests_properties(windows_self_update PROPERTIES LABELS "update;package" TIMEOUT 600
+                     RESOURCE_LOCK windows_packaging)
