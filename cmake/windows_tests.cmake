@@ -11,17 +11,6 @@ set(QUORVEL_POSIX_ONLY_TESTS
   # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
-  "support/second_launcher.cpp|the test program started again through posix_spawn"
-  # The installer fixture plays Discord on a Unix socket found through XDG_RUNTIME_DIR (the
-  # Windows client opens the fixed discord-ipc-N pipes, one namespace for every test of a prefix)
-  # and makes its folders with setenv and mkdtemp; its HTTPS servers would already run under wine.
-  "installer/cleanup_list_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_archive_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_faults_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/download_resume_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
-  "installer/play_command_test.cpp|the installer fixture, games that are sh scripts, a second launcher through posix_spawn"
-  "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
-  "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"
   "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
@@ -62,11 +51,15 @@ endfunction()
 
 # The test programs whose HTTPS servers the host's peer runs (tests/http/peer), so each runs
 # through with-https-peer.
-set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS instances profile)
+set(QUORVEL_WINDOWS_HTTPS_PEER_TESTS installer instances profile)
 
 # The test programs that point the prefix's Documents folder at a folder of their own (one
 # registry value for the whole prefix), so their tests run one at a time.
 set(QUORVEL_WINDOWS_DOCUMENTS_TESTS instances)
+
+# The test programs whose tests play Discord on its own pipe names (the client opens the fixed
+# discord-ipc-N pipes, one namespace for a whole prefix), so their tests run one at a time.
+set(QUORVEL_WINDOWS_DISCORD_PIPE_TESTS installer)
 
 # The program's resources, read back through the system's own calls.
 add_executable(test_windows ${PROJECT_SOURCE_DIR}/tests/windows_resources/resources_test.cpp)
@@ -82,4 +75,19 @@ add_executable(quorvel_installer_stand_in ${PROJECT_SOURCE_DIR}/tests/package/ch
 add_test(NAME windows_installer
          COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_installer.py
                  ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${QUORVEL_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>)
-set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600)
+# Both tests below package this build folder's program (scripts/package --windows builds it there
+# first), so they take turns.
+set_tests_properties(windows_installer PROPERTIES LABELS package TIMEOUT 600 RESOURCE_LOCK windows_packaging)
+
+# The self-update end to end: the update check of a build of this tree (the window left out) reads a
+# loopback manifest, downloads and verifies a signed installer of a newer version, made by
+# scripts/package --windows in a build folder of its own, and starts it passively under wine in a
+# fresh prefix; then the uninstall.
+add_executable(quorvel_update_driver ${PROJECT_SOURCE_DIR}/tests/update/children/update_driver.cpp)
+target_link_libraries(quorvel_update_driver PRIVATE quorvel_core quorvel_test_support quorvel_windows_manifest)
+add_test(NAME windows_self_update
+         COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/package/test_windows_self_update.py
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${QUORVEL_VERSION} $<TARGET_FILE:quorvel_installer_stand_in>
+                 $<TARGET_FILE:quorvel_update_driver>)
+set_tests_properties(windows_self_update PROPERTIES LABELS "update;package" TIMEOUT 600
+                     RESOURCE_LOCK windows_packaging)

@@ -40,6 +40,7 @@
 #include "runtime/console.hpp"
 #include "site_servers.hpp"
 #include "support/https_server.hpp"
+#include "support/trusted_client.hpp"
 #include "web_server.hpp"
 
 namespace fs = std::filesystem;
@@ -261,7 +262,7 @@ int run(int argc, char** argv) {
     fs::create_directories(work);
     http::ClientOptions options;  // a launcher's own limits, trusting the test CA besides the store
     options.extra_ca_file = test::test_certificates().ca_file.string();
-    if (!http::install_client_options(std::move(options))) return 1;
+    test::use_client_options(std::move(options));
     write_site(work / "site");
 
     std::vector<Served> servers;

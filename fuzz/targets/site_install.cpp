@@ -224,7 +224,6 @@ Key read_key(const std::string& key, std::size_t version) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::quiet_console();
     // The build names each file it writes; a run of millions of sites has no use for that.
     static std::ostringstream dropped;
     std::cout.rdbuf(dropped.rdbuf());

@@ -30,9 +30,11 @@ TEST(TestCertificates, TheirFoldersAreRemovedWhenTheProgramEnds) {
     }
     const fs::path report =
         fs::temp_directory_path() / ("quorvel-certificates-" + std::to_string(std::random_device{}()));
-    SecondLauncher again(report_variable, report.string());
-    ASSERT_TRUE(again.started());
-    ASSERT_TRUE(again.succeeded());
+    auto again = start_this_test_again(report_variable, report.string());
+    ASSERT_TRUE(again) << again.error().text;
+    auto end = platform::wait_for_process(*again);
+    ASSERT_TRUE(end) << end.error().text;
+    ASSERT_EQ(end->exit_code, std::optional<std::uint32_t>(0)) << "the program run again failed";
     std::ifstream in(report);
     std::string test_ca, impostor;
     std::getline(in, test_ca);

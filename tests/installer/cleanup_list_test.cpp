@@ -64,7 +64,7 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
          {"sub/x"},
          false,
          joined(labels({"gone", "../outside", "/abs", "sub/x", "C:y"}),
-                {{Stream::err, "Error al obtener información de " + f + "/gone: No such file or directory"},
+                {{Stream::err, "Error al obtener información de " + f + "/gone: " + no_such_file_text()},
                  removed("sub/x")}),
          {"sub/"}},
         {"a folder stops the list",
@@ -79,10 +79,10 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
          {},
          true,
          joined(labels({"a", "b", "c", "d", ""}),
-                {{Stream::err, "Error al obtener información de " + f + "/a: No such file or directory"},
-                 {Stream::err, "Error al obtener información de " + f + "/b: No such file or directory"},
-                 {Stream::err, "Error al obtener información de " + f + "/c: No such file or directory"},
-                 {Stream::err, "Error al obtener información de " + f + "/d: No such file or directory"},
+                {{Stream::err, "Error al obtener información de " + f + "/a: " + no_such_file_text()},
+                 {Stream::err, "Error al obtener información de " + f + "/b: " + no_such_file_text()},
+                 {Stream::err, "Error al obtener información de " + f + "/c: " + no_such_file_text()},
+                 {Stream::err, "Error al obtener información de " + f + "/d: " + no_such_file_text()},
                  {Stream::err, "Error al eliminar " + f + "/: Is a directory"}}),
          {}},
     };
@@ -110,7 +110,8 @@ TEST_F(CleanupList, RemovesTheFirstFiveListedFilesAndReportsEachOutcome) {
 
         std::vector<std::string> left;
         for (auto& entry : fs::recursive_directory_iterator(folder())) {
-            auto name = fs::relative(entry.path(), folder()).string();
+            const auto relative = fs::relative(entry.path(), folder()).generic_u8string();
+            std::string name(relative.begin(), relative.end());
             if (entry.is_directory() && !fs::is_empty(entry.path())) continue;
             left.push_back(entry.is_directory() ? name + "/" : name);
         }
@@ -133,6 +134,9 @@ TEST_F(CleanupList, ListBehindARedirectToHttpFailsAsSuchAndRemovesNothing) {
 }
 
 TEST_F(CleanupList, LinesThroughLinksOrWithANulByteAreSkippedSilently) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links that a user may make without privileges are POSIX's";
+#endif
     const std::string f = folder();
     write_bytes(app_data / "outside-saves" / "world.dat", "mine");
     write_bytes(app_data / "outside", "mine");
@@ -176,18 +180,18 @@ TEST_F(CleanupList, TheInstanceLockIsPassedOverSilently) {
         {Stream::out, "file04: " + f + "/b"},
         {Stream::out, "file05: " + f + "/c"},
         {Stream::out, "Archivo " + f + "/a eliminado con éxito."},
-        {Stream::err, "Error al obtener información de " + f + "/b: No such file or directory"},
-        {Stream::err, "Error al obtener información de " + f + "/c: No such file or directory"}};
+        {Stream::err, "Error al obtener información de " + f + "/b: " + no_such_file_text()},
+        {Stream::err, "Error al obtener información de " + f + "/c: " + no_such_file_text()}};
     EXPECT_EQ(capture.lines(), printed);
     EXPECT_TRUE(fs::exists(f + "/.quorvel-play.lock"));
 }
 
 TEST_F(CleanupList, ListDecodedInItsDeclaredCharset) {
-    write_bytes(folder() + "/caf\xc3\xa9", "x");
+    write_bytes(utf8_path(folder() + "/caf\xc3\xa9"), "x");
     server.route("/packs/files.txt",
                  {.body = "caf\xe9\n1\n2\n3\n4\n", .content_type = "text/plain; charset=ISO-8859-1"});
     ASSERT_TRUE(installer::apply_cleanup_list(folder(), server.base_url() + "/packs/"));
-    EXPECT_FALSE(fs::exists(folder() + "/caf\xc3\xa9"));
+    EXPECT_FALSE(fs::exists(utf8_path(folder() + "/caf\xc3\xa9")));
 }
 
 TEST_F(CleanupList, RequestWithoutAResponseFailsSilently) {

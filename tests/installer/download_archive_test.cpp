@@ -129,8 +129,11 @@ TEST_F(DownloadArchive, ActZipLeftAsALinkIsReplacedNeverWrittenThrough) {
         std::string name;
         std::function<void()> plant;
     } cases[] = {
+#ifndef _WIN32
+        // Links that a user may make without privileges are POSIX's.
         {"symbolic link", [&] { fs::create_symlink(outside, archive()); }},
         {"relative symbolic link", [&] { fs::create_symlink("../../../outside.txt", archive()); }},
+#endif
         {"hard link", [&] { fs::create_hard_link(outside, archive()); }},
     };
     for (auto& c : cases) {

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         InstallerTest::SetUp();
         // No Discord here: presence updates hand their activity over and return.
-        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        environment.set("XDG_RUNTIME_DIR", utf8_text(root / "runtime"));
         write_zip(root / "good.zip", pack("1.0\n"));
         good = read_bytes(root / "good.zip");
     }

@@ -159,8 +159,10 @@ TEST_F(DownloadResume, APartLeftByAnEarlierRunIsTakenUpAtTheNextPress) {
          body,
          " | ",
          [&] { write_bytes(kept_source(), installer::kept_download_text({second_address, "\"pack-1\""})); }},
+#ifndef _WIN32
         // The part's name left as a link: nothing is written where it leads, and what it leads to is
-        // not taken as the start of the archive.
+        // not taken as the start of the archive. (Links that a user may make without privileges
+        // are POSIX's.)
         {"a part left as a link",
          {.body = body, .content_type = "application/zip", .headers = {etag}, .ranges = true},
          body,
@@ -170,6 +172,7 @@ TEST_F(DownloadResume, APartLeftByAnEarlierRunIsTakenUpAtTheNextPress) {
              write_bytes(root / "outside.bin", "outside");
              fs::create_symlink(root / "outside.bin", kept_part());
          }},
+#endif
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,6 @@
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -8,9 +10,10 @@
 
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
+#include "platform/process.hpp"
+#include "support/load_turns.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
-#include "support/load_turns.hpp"
 #include "support/second_launcher.hpp"
 
 namespace quorvel::test {
@@ -30,6 +33,42 @@ Lines operator+(Lines a, const Lines& b) {
 }
 
 const std::string success_value = "Comando 'verify' ejecutado con éxito";
+
+/// A process the test started that holds on until "release" appears in `folder`; let go (and
+/// waited for) when this object ends, however the test ended.
+class HeldProcess {
+public:
+    HeldProcess(fs::path folder, Result<platform::ChildProcess> started) : folder_(std::move(folder)) {
+        if (started) child_ = *started;
+    }
+    ~HeldProcess() { (void)let_go(); }
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+
+    bool started() const { return child_.has_value(); }
+    /// Its process id.
+    std::int64_t id() const {
+        if (!child_) return -1;
+#ifdef _WIN32
+        // There the child is known by its handle.
+        return ::GetProcessId(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(child_->native_id)));
+#else
+        return child_->native_id;
+#endif
+    }
+    /// Lets it go and waits for its end.
+    Result<platform::ProcessEnd> let_go() {
+        write_bytes(folder_ / "release", "");
+        if (!child_) return fail("not started");
+        auto end = platform::wait_for_process(*child_);
+        child_.reset();
+        return end;
+    }
+
+private:
+    fs::path folder_;
+    std::optional<platform::ChildProcess> child_;
+};
 
 /// The states Discord has been shown since the `seen`-th activity.
 std::vector<std::string> presence_states_since(std::size_t seen) {
@@ -73,9 +112,7 @@ protected:
 
     /// A game that runs until "release" appears beside it, so that Discord can be seen showing it:
     /// the presence client may pass over a state that lasted only a moment.
-    static std::string held_game(int exit_code) {
-        return game_script(exit_code, "while [ ! -e \"$here/release\" ]; do sleep 0.01; done\n");
-    }
+    static std::string held_game(int exit_code) { return game_script(exit_code, {.hold = true}); }
 
     /// Plays a held game, letting it go once Discord shows it played; `states` gets what Discord
     /// showed while the game ran and after it.
@@ -124,6 +161,11 @@ protected:
 
     std::string received_args() const { return read_bytes(folder() + "/received_args.txt"); }
 
+    /// The one argument the game gets, as the file system writes its path.
+    std::string work_folder_argument(const std::string& instance = "Pack One") const {
+        return native_text("--workDir=" + folder(instance) + "/minecraft");
+    }
+
     CommandTable table;
     std::size_t presence_seen = 0;
 };
@@ -145,10 +187,13 @@ TEST_F(PlayCommand, FirstInstallDownloadsUnpacksAndRunsTheGame) {
                      launched("0", true);
     EXPECT_EQ(capture.lines(), expected);
     // One argument, blanks and all.
-    EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_EQ(received_args(), "1\n" + work_folder_argument() + "\n");
+#ifndef _WIN32
     // The standard streams, and the descriptor the listing itself opens: none of the launcher's
-    // sockets (the content server's, Discord's) reach the game.
+    // sockets (the content server's, Discord's) reach the game. (The handles a Windows game
+    // inherits are the platform tests'.)
     EXPECT_EQ(read_bytes(folder() + "/open_fds.txt"), "0\n1\n2\n3\n");
+#endif
     EXPECT_EQ(presence_states, played);
     EXPECT_EQ(read_bytes(folder() + "/minecraft/mods/a.jar"), "A");
     EXPECT_TRUE(fs::is_regular_file(folder() + "/act.zip"));
@@ -169,30 +214,30 @@ TEST_F(PlayCommand, NewServerVersionCleansUpThenInstallsTheUpdate) {
     auto result = play();
     ASSERT_TRUE(result) << result.error().text;
     const std::string f = folder();
-    Lines expected =
-        opening() +
-        Lines{out(""),
-              out("Modpack Server: 1.1"),
-              out("Modpack Client: 1.0\n"),
-              out("Updating..."),
-              out("file01: " + f + "/minecraft/mods/old1.jar"),
-              out("file02: " + f + "/minecraft/mods/old2.jar"),
-              out("file03: " + f + "/minecraft/gone.jar"),
-              out("file04: " + f + "/minecraft\\mods\\old3.jar"),
-              out("file05: " + f + "/../../escape"),
-              out("Archivo " + f + "/minecraft/mods/old1.jar eliminado con éxito."),
-              out("Archivo " + f + "/minecraft/mods/old2.jar eliminado con éxito."),
-              err("Error al obtener información de " + f + "/minecraft/gone.jar: No such file or directory"),
-              out("Archivo " + f + "/minecraft\\mods\\old3.jar eliminado con éxito."),
-              event("change", "Preparando descarga..."),
-              event("change", "Preparando descarga..."),
-              out("Instalando en: " + f),
-              event("change", "Descargando Recursos... 100.00%"),
-              out("Archivo descargado como: " + f + "/act.zip")} +
-        launched("0", false);
+    Lines expected = opening() +
+                     Lines{out(""),
+                           out("Modpack Server: 1.1"),
+                           out("Modpack Client: 1.0\n"),
+                           out("Updating..."),
+                           out("file01: " + f + "/minecraft/mods/old1.jar"),
+                           out("file02: " + f + "/minecraft/mods/old2.jar"),
+                           out("file03: " + f + "/minecraft/gone.jar"),
+                           out("file04: " + f + "/minecraft\\mods\\old3.jar"),
+                           out("file05: " + f + "/../../escape"),
+                           out("Archivo " + f + "/minecraft/mods/old1.jar eliminado con éxito."),
+                           out("Archivo " + f + "/minecraft/mods/old2.jar eliminado con éxito."),
+                           err("Error al obtener información de " + f + "/minecraft/gone.jar: " + no_such_file_text()),
+                           out("Archivo " + f + "/minecraft\\mods\\old3.jar eliminado con éxito."),
+                           event("change", "Preparando descarga..."),
+                           event("change", "Preparando descarga..."),
+                           out("Instalando en: " + f),
+                           event("change", "Descargando Recursos... 100.00%"),
+                           out("Archivo descargado como: " + f + "/act.zip")} +
+                     launched("0", false);
     EXPECT_EQ(capture.lines(), expected);
     std::vector<std::string> mods;
-    for (auto& entry : fs::directory_iterator(f + "/minecraft/mods")) mods.push_back(entry.path().filename());
+    for (auto& entry : fs::directory_iterator(f + "/minecraft/mods"))
+        mods.push_back(utf8_text(entry.path().filename()));
     std::sort(mods.begin(), mods.end());
     EXPECT_EQ(mods, (std::vector<std::string>{"kept.jar", "new.jar"}));
     EXPECT_EQ(read_bytes(f + "/minecraft/versioncl.txt"), "1.1");
@@ -215,7 +260,7 @@ TEST_F(PlayCommand, MatchingVersionsStartTheGameAtOnceWithoutPageEvents) {
                           out("La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(1))"),
                           out("Sip")};
     EXPECT_EQ(capture.lines(), expected);
-    EXPECT_EQ(received_args(), "1\n--workDir=" + folder() + "/minecraft\n");
+    EXPECT_EQ(received_args(), "1\n" + work_folder_argument() + "\n");
     EXPECT_EQ(presence_states, played);
     EXPECT_TRUE(server.requests().empty());
 }
@@ -228,7 +273,7 @@ TEST_F(PlayCommand, InstanceWrittenWithBackslashGivesTheGameTheFolderItInstalled
     ASSERT_TRUE(result) << result.error().text;
     const std::string installed = folder("packs/one");
     EXPECT_TRUE(fs::is_directory(installed + "/minecraft"));
-    EXPECT_EQ(read_bytes(installed + "/received_args.txt"), "1\n--workDir=" + installed + "/minecraft\n");
+    EXPECT_EQ(read_bytes(installed + "/received_args.txt"), "1\n" + work_folder_argument("packs/one") + "\n");
     // The printed line keeps the argument as built.
     auto lines = capture.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -247,10 +292,10 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
         std::function<Lines()> printed;
     } cases[] = {
         {"no application-data folder",
-         [] {
-             unsetenv("APPDATA");
-             unsetenv("XDG_DATA_HOME");
-             unsetenv("HOME");
+         [this] {
+             environment.unset("APPDATA");
+             environment.unset("XDG_DATA_HOME");
+             environment.unset("HOME");
          },
          std::nullopt,
          [] {
@@ -258,10 +303,10 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
                           err("No se pudo obtener la carpeta de datos de la aplicación del usuario."), out("Sip")};
          }},
         {"empty APPDATA is no folder (never the root of the file system)",
-         [] {
-             setenv("APPDATA", "", 1);
-             unsetenv("XDG_DATA_HOME");
-             unsetenv("HOME");
+         [this] {
+             environment.set("APPDATA", "");
+             environment.unset("XDG_DATA_HOME");
+             environment.unset("HOME");
          },
          std::nullopt,
          [] {
@@ -317,14 +362,15 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
                           out("Instalando en: " + folder())};
          }},
     };
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* home_now = std::getenv("HOME");
+    const auto home = home_now ? std::optional<std::string>(home_now) : std::nullopt;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ignored;
         fs::remove_all(app_data, ignored);
         fs::create_directories(app_data);
-        setenv("APPDATA", app_data.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
+        environment.set("APPDATA", utf8_text(app_data));
+        environment.assign("HOME", home);
         set_profile("Pack One", web(), "1.0");
         c.prepare();
         auto expected = c.printed();
@@ -345,7 +391,6 @@ TEST_F(PlayCommand, RunsThatEndEarly) {
             EXPECT_TRUE(fs::is_empty(app_data)) << "nothing is created before the folder line";
         }
     }
-    setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
@@ -356,10 +401,13 @@ TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
     } cases[] = {
         {"no mc.exe",
          {{.name = "minecraft/", .unix_mode = 040755}, {.name = "minecraft/versioncl.txt", .data = "1"}},
-         "No such file or directory"},
+         no_such_file_text()},
+#ifndef _WIN32
+        // Windows starts any program file: being executable is POSIX's mode bit.
         {"mc.exe not executable",
          {{.name = "mc.exe", .data = game_script(0), .unix_mode = 0100644}},
          "Permission denied"},
+#endif
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,19 +428,22 @@ TEST_F(PlayCommand, GameThatCannotStartFailsAfterTheExtractionLines) {
 }
 
 TEST_F(PlayCommand, GameEndedBySignalIsLoggedAsSuch) {
-    install_earlier("1.0", game_script(0, "kill -9 $$\n"));
+#ifdef _WIN32
+    GTEST_SKIP() << "no signal ends a Windows process";
+#else
+    install_earlier("1.0", shell_game(0, "kill -9 $$\n"));
     auto result = play();
     ASSERT_TRUE(result) << result.error().text;
     auto lines = capture.out_lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2],
               "La aplicación se ha cerrado con el código de salida: ExitStatus(ExitStatus(signal: 9 (SIGKILL)))");
+#endif
 }
 
 TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
     // The game waits until the test lets it go.
-    install_earlier("1.0",
-                    game_script(0, "touch \"$here/running\"\nwhile [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
+    install_earlier("1.0", game_script(0, {.mark_running = true, .hold = true}));
     Result<nlohmann::json> first;
     std::thread running([&] { first = play(); });
     while (!fs::exists(folder() + "/running")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -409,32 +460,25 @@ TEST_F(PlayCommand, SecondPlayIsRefusedWhileTheGameRuns) {
     EXPECT_TRUE(play());
 }
 
-// Set in the second launcher of the test below: the application-data folder it shares.
-constexpr const char* shared_app_data_variable = "QUORVEL_TEST_SHARED_APP_DATA";
-
 // Two launchers, each its own process (this test program run again), on one instance folder: the
 // second is turned away while the first one's game runs, as a second play in one launcher is.
 TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlays) {
     if (const char* shared = std::getenv(shared_app_data_variable)) {
-        setenv("APPDATA", shared, 1);
+        environment.set("APPDATA", shared);
         auto result = play();
         EXPECT_TRUE(result) << result.error().text;
         return;
     }
     // The first game to start holds on until the test lets it go; one started beside it notes that
     // it ran and leaves at once.
-    install_earlier("1.0", game_script(0,
-                                       "if [ -e \"$here/running\" ]; then touch \"$here/second\"; exit 0; fi\n"
-                                       "touch \"$here/running\"\n"
-                                       "while [ ! -e \"$here/release\" ]; do sleep 0.02; done\n"));
-    SecondLauncher other(shared_app_data_variable, app_data.string());
+    install_earlier("1.0", game_script(0, {.leave_if_running = true, .mark_running = true, .hold = true}));
+    HeldProcess other(folder(), start_this_test_again(shared_app_data_variable, utf8_text(app_data)));
     ASSERT_TRUE(other.started());
-    bool other_ended = false;
-    while (!fs::exists(folder() + "/running") && !other_ended) {
-        other_ended = other.ended();
+    // Bounded: a launcher that fails before its game starts must not hold the test for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder() + "/running") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_FALSE(other_ended) << "the other launcher ended before its game started";
+    ASSERT_TRUE(fs::exists(folder() + "/running")) << "the other launcher's game never started";
 
     capture.clear();
     auto second = play();
@@ -445,8 +489,9 @@ TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlay
     EXPECT_FALSE(fs::exists(folder() + "/second")) << "two games in one folder";
     EXPECT_TRUE(capture.err_lines().empty());
 
-    write_bytes(folder() + "/release", "");
-    EXPECT_TRUE(other.succeeded()) << "the other launcher failed";
+    auto other_end = other.let_go();
+    ASSERT_TRUE(other_end) << other_end.error().text;
+    EXPECT_EQ(other_end->exit_code, std::optional<std::uint32_t>(0)) << "the other launcher failed";
     // Once the other launcher is done, this one plays.
     fs::remove(folder() + "/running");
     fs::remove(folder() + "/release");
@@ -463,9 +508,14 @@ TEST_F(PlayCommand, SecondLauncherOnTheSameInstanceIsTurnedAwayWhileTheFirstPlay
 // whose process is gone, wherever in the instance they are, and nothing else.
 TEST_F(PlayCommand, TemporaryFilesOfEndedLaunchersAreRemovedAtTheNextPlay) {
     install_earlier("1.0", game_script(0));
+    // A launcher still at work: a process that certainly runs, a game held until the test ends.
+    write_bytes(root / "holder" / "mc.exe", game_script(0, {.hold = true}));
+    fs::permissions(root / "holder" / "mc.exe", fs::perms::owner_all);
+    HeldProcess working(root / "holder", platform::start_process(root / "holder" / "mc.exe", ""));
+    ASSERT_TRUE(working.started());
     const std::string gone = "2147483646";  // no process has this id
-    const std::string mine = std::to_string(::getpid());
-    const std::string living = std::to_string(::getppid());
+    const std::string mine = std::to_string(platform::current_process_id());
+    const std::string living = std::to_string(working.id());
     const std::vector<std::string> removed{
         "/.quorvel-" + gone + "-0.part",
         "/minecraft/mods/.quorvel-" + gone + "-17.part",
@@ -481,7 +531,10 @@ TEST_F(PlayCommand, TemporaryFilesOfEndedLaunchersAreRemovedAtTheNextPlay) {
     for (const auto& name : kept) write_bytes(folder() + name, "kept");
     // A folder reached through a link is another one's: nothing there is touched.
     write_bytes(root / "elsewhere" / (".quorvel-" + gone + "-5.part"), "not ours");
+#ifndef _WIN32
+    // Links that a user may make without privileges are POSIX's.
     fs::create_directory_symlink(root / "elsewhere", folder() + "/linked");
+#endif
 
     auto result = play();
     ASSERT_TRUE(result) << result.error().text;
@@ -512,7 +565,8 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
         (void)play();
         played = true;
     });
-    while (!played && loads_waiting_their_turn() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && loads_waiting_their_turn() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();

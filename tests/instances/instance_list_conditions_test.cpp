@@ -3,8 +3,20 @@
 
 #include "instance_list_fixture.hpp"
 
+#ifdef _WIN32
+#include "platform/windows_text.hpp"
+#endif
+
 namespace quorvel::test {
 namespace {
+
+// What the system says of a path that runs through a file: POSIX names the file that is no
+// folder, Windows only finds no such path.
+#ifdef _WIN32
+const std::string path_through_a_file = platform::windows_error_text(ERROR_PATH_NOT_FOUND);
+#else
+const std::string path_through_a_file = "Not a directory";
+#endif
 
 std::string key_number(int i) {
     std::string key = "k";
@@ -13,8 +25,9 @@ std::string key_number(int i) {
 }
 
 TEST_F(InstanceList, WithoutADocumentsFolderEveryCommandFailsAfterItsStartLine) {
-    unsetenv("HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    if (system_keeps_documents_folder) GTEST_SKIP() << "the system always names a Documents folder";
+    environment.unset("HOME");
+    environment.unset("XDG_CONFIG_HOME");
     struct Case {
         std::string command;
         Lines lines;
@@ -37,6 +50,7 @@ TEST_F(InstanceList, WithoutADocumentsFolderEveryCommandFailsAfterItsStartLine) 
 }
 
 TEST_F(InstanceList, AFolderThatCannotBeMadeFailsWithTheSystemsText) {
+    std::filesystem::remove_all(home / "Documents");
     std::ofstream(home / "Documents") << "a file where the folder should be";
     auto result = run("getpass");
     ASSERT_FALSE(result);
@@ -54,7 +68,7 @@ TEST_F(InstanceList, AFailedWriteLeavesTheKeyAndLoadsNothing) {
         auto result = run(command, {{"gamekey", "a"}});
         EXPECT_FALSE(result);
         if (!result) {
-            EXPECT_EQ(result.error().text, "Not a directory");
+            EXPECT_EQ(result.error().text, path_through_a_file);
         }
         EXPECT_EQ(capture.out_lines().size(), 1u);
         EXPECT_EQ(current_gamekey().get(), "kept");
@@ -79,7 +93,8 @@ TEST_F(InstanceList, OverlappingCommandsLoseNoKeyAndLeaveAWholeFile) {
     // Each rewrite went through a temporary file beside it; none is left behind, only the lock
     // file that launchers running at once take turns on.
     std::set<std::string> entries;
-    for (auto& entry : std::filesystem::directory_iterator(folder())) entries.insert(entry.path().filename());
+    for (auto& entry : std::filesystem::directory_iterator(folder()))
+        entries.insert(utf8_text(entry.path().filename()));
     EXPECT_EQ(entries, (std::set<std::string>{"config.json", "config.json.lock"}));
 }
 

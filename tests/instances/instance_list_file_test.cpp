@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "instance_list_fixture.hpp"
+#include "platform/process.hpp"
 #include "support/second_launcher.hpp"
 
 namespace quorvel::test {
@@ -17,6 +18,9 @@ const std::string two_keys = "{\n  \"gamekeys\": [\n    \"a\",\n    \"b\"\n  ],\
 // A rewrite replaces the file the user keeps: its permissions, and where a link points to it,
 // the linked file (the link itself stays a link).
 TEST_F(InstanceList, RewritingKeepsTheFilesModeAndItsLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes and links that a user may make without privileges are POSIX's";
+#endif
     struct Case {
         const char* title;
         fs::perms mode;
@@ -69,23 +73,27 @@ TEST_F(InstanceList, TwoLaunchersAtOnceLoseNoKey) {
         return failures.load();
     };
     if (const char* shared = std::getenv(shared_home_variable)) {
-        setenv("HOME", shared, 1);
-        setenv("XDG_CONFIG_HOME", (fs::path(shared) / ".config").c_str(), 1);
-        std::ofstream ready(fs::path(shared) / "ready");  // tells the first launcher this one is set
+        // The first launcher's Documents folder (on Windows one value for every program: this
+        // puts back what this launcher's own set-up moved).
+        documents.emplace(utf8_path(shared) / "Documents");
+        ASSERT_TRUE(documents->set());
+        std::ofstream ready(utf8_path(shared) / "ready");  // tells the first launcher this one is set
         ready.close();
         EXPECT_EQ(add_keys("other"), 0);
         return;
     }
     ASSERT_TRUE(run("status", {{"gamekey", "first"}}));
 
-    SecondLauncher other(shared_home_variable, home.string());
-    ASSERT_TRUE(other.started());
+    auto other = start_this_test_again(shared_home_variable, utf8_text(home));
+    ASSERT_TRUE(other) << other.error().text;
     // Start together: the other launcher needs a moment to set up its own content server.
     for (int i = 0; i < 6000 && !fs::exists(home / "ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_EQ(add_keys("this"), 0);
-    ASSERT_TRUE(other.succeeded()) << "the other launcher failed";
+    auto end = platform::wait_for_process(*other);
+    ASSERT_TRUE(end) << end.error().text;
+    ASSERT_EQ(end->exit_code, std::optional<std::uint32_t>(0)) << "the other launcher failed";
 
     auto document = nlohmann::json::parse(file_bytes().value());
     std::multiset<std::string> keys(document["gamekeys"].begin(), document["gamekeys"].end());

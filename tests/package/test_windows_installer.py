@@ -13,75 +13,10 @@ import tempfile
 import time
 import unittest
 
+from wine_prefix import PROGRAM, PRODUCT, UNINSTALL_KEY, Prefix, files_under
+
 SOURCE, BUILD, VERSION, STAND_IN = sys.argv[1:5]
 del sys.argv[1:5]
-
-PRODUCT = "Quorvel Launcher"
-PROGRAM = "quorvel-launcher.exe"
-UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuorvelLauncher"
-WINE = os.environ.get("QUORVEL_WINE", "/usr/lib/wine/wine64")
-WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
-
-
-class Prefix:
-    """A fresh wine prefix whose home (and so Documents) is a scratch folder too."""
-
-    def __init__(self, root):
-        self.root = os.path.join(root, "prefix")
-        home = os.path.join(root, "home")
-        os.makedirs(home)
-        self.env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
-        self.env.update(WINEPREFIX=self.root, HOME=home, WINELOADER=WINE, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.run("wineboot", "--init")
-        self.user = next(name for name in os.listdir(os.path.join(self.root, "drive_c", "users"))
-                         if name != "Public")
-
-    def run(self, *command):
-        """Runs a Windows program and waits for it and everything it started (an uninstaller
-        copies itself away and starts the copy) to end."""
-        finished = subprocess.run([WINE, *command], env=self.env, capture_output=True, text=True)
-        self.wait()
-        return finished
-
-    def start(self, *command):
-        return subprocess.Popen([WINE, *command], env=self.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-
-    def run_on_screen(self, *command):
-        """Runs a program that shows windows, on an X server of its own; a window that waits for
-        an answer nobody gives holds it until the timeout."""
-        script = '"$0" "$@"; status=$?; "$QUORVEL_WINESERVER" -w; exit $status'
-        return subprocess.run(["xvfb-run", "-a", "sh", "-c", script, WINE, *command],
-                              env=dict(self.env, QUORVEL_WINESERVER=WINESERVER), capture_output=True, text=True,
-                              timeout=240)
-
-    def wait(self):
-        subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
-
-    def stop(self):
-        subprocess.run([WINESERVER, "-k"], env=self.env)
-
-    def user_path(self, *parts):
-        return os.path.join(self.root, "drive_c", "users", self.user, *parts)
-
-    def registry_values(self, key):
-        """A key's values as {name: text}, or None when the key is missing."""
-        found = subprocess.run([WINE, "reg", "query", key], env=self.env, capture_output=True, text=True)
-        if found.returncode != 0:
-            return None
-        values = {}
-        for line in found.stdout.splitlines():
-            fields = line.strip().split(None, 2)
-            if len(fields) == 3 and fields[1].startswith("REG_"):
-                values[fields[0]] = fields[2]
-        return values
-
-
-def files_under(folder):
-    return sorted(os.path.relpath(os.path.join(parent, name), folder)
-                  for parent, _, names in os.walk(folder) for name in names)
-
 
 def signer_serial(path):
     report = subprocess.run(["osslsigncode", "verify", "-in", path], capture_output=True, text=True).stdout
@@ -134,7 +69,7 @@ class WindowsInstallerTest(unittest.TestCase):
 
     @classmethod
     def install_folder(cls):
-        return cls.prefix.user_path("AppData", "Local", "Programs", PRODUCT)
+        return cls.prefix.install_folder()
 
     @classmethod
     def shortcuts(cls):

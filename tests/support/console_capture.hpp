@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ struct ConsoleLine {
     std::string text;
     bool operator==(const ConsoleLine&) const = default;
 };
+
+/// A failed comparison shows the line as its stream and text.
+inline void PrintTo(const ConsoleLine& line, std::ostream* out) {
+    *out << (line.stream == console::Stream::err ? "err: " : "out: ") << line.text;
+}
 
 /// While alive, every console line is recorded here instead of being written, and progress rows
 /// are not drawn. One at a time. With no capture alive the test program's console writes to the

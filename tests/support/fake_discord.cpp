@@ -39,17 +39,6 @@ std::uint32_t u32_le(const unsigned char* bytes) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-    char name[] = "/tmp/qp-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 FakeDiscord::FakeDiscord(std::filesystem::path socket_path) : path_(std::move(socket_path)) {
     std::filesystem::create_directories(path_.parent_path());
     listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

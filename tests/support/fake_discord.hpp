@@ -13,17 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "support/fake_discord_frames.hpp"
+#include "support/temp_folder.hpp"
 
 namespace quorvel::test {
-
-/// A fresh folder under /tmp (short, so socket paths fit), removed with everything in it.
-struct TempFolder {
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::filesystem::path path;
-};
 
 /// Plays Discord on a Unix socket: records every frame, answers a handshake with READY and a
 /// SET_ACTIVITY with its nonce. One client at a time; a new one replaces the old.

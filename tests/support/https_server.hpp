@@ -45,10 +45,10 @@ struct Route {
     /// Not chunked: send the body one byte per pace, as a peer that trickles does, until it is all
     /// sent, the client hangs up or the server stops.
     std::chrono::milliseconds pace{};
-    /// POSIX only: answer "Range: bytes=N-" with 206 and `body` from N on, as static-file servers do; an
+    /// Answer "Range: bytes=N-" with 206 and `body` from N on, as static-file servers do; an
     /// If-Range that is not this route's ETag or Last-Modified (from `headers`) gets the whole body.
     bool ranges = false;
-    /// POSIX only: the n-th answer of this route sends `cuts[n]` bytes of its body and closes the connection
+    /// The n-th answer of this route sends `cuts[n]` bytes of its body and closes the connection
     /// (a download cut off); answers beyond the list are whole.
     std::vector<std::size_t> cuts = {};
 };
@@ -77,7 +77,7 @@ public:
     std::string base_url() const;
     /// Paths requested so far, in order.
     std::vector<std::string> requests() const;
-    /// The header lines of each request so far, in order, without the request line (POSIX only).
+    /// The header lines of each request so far, in order, without the request line.
     std::vector<std::vector<std::string>> request_headers() const;
 
 private:

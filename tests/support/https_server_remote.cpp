@@ -172,7 +172,8 @@ std::vector<std::string> HttpsServer::requests() const {
 }
 
 std::vector<std::vector<std::string>> HttpsServer::request_headers() const {
-    throw std::logic_error("request headers are kept by the POSIX server only");
+    std::lock_guard lock(state_->control_mutex);
+    return peer_wire::split_lines(state_->control.ask({"request_headers", state_->id}));
 }
 
 }  // namespace quorvel::test

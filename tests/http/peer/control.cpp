@@ -133,6 +133,8 @@ void ControlServer::serve(int fd) {
             }
         } else if (fields[0] == "requests" && fields.size() == 2 && server(fields[1])) {
             reply = server(fields[1])->requests();
+        } else if (fields[0] == "request_headers" && fields.size() == 2 && server(fields[1])) {
+            reply = peer_wire::joined_lines(server(fields[1])->request_headers());
         } else if (fields[0] == "close" && fields.size() == 2 && server(fields[1])) {
             // Answered once the server is gone, so its port is closed when the test goes on.
             const int id = std::stoi(fields[1]);

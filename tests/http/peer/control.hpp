@@ -10,6 +10,7 @@ namespace quorvel::test {
 ///   {"server", "trusted"|"untrusted"}  -> {id, port}
 ///   {"route", id, <route fields>}      -> {"ok"}
 ///   {"requests", id}                   -> the paths requested so far
+///   {"request_headers", id}            -> per request so far, its header lines joined by "\n"
 ///   {"close", id}                      -> {"ok"} once the server has ended
 ///   {"hooks", id}                      -> {"ok"}; this connection then carries {"hit", path} to the test program
 ///   before each answer of a route made with a hook, and waits for its {"done"}.
