@@ -7,8 +7,9 @@
 
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
-#include "installer/install_location.hpp"
 #include "profile/read_profile.hpp"
+#include "server_contract/profile_path.hpp"
+#include "server_contract/version_files.hpp"
 
 namespace quorvel::bench {
 namespace {
@@ -67,8 +68,7 @@ Fetched fetch(const std::string& url, bool keep_body, Clock::time_point cap_at, 
 
 LauncherResult run_launcher(const CrowdPlan& plan, const std::string& key, Clock::time_point cap_at) {
     LauncherResult result;
-    const std::string profile_url =
-        "https://" + plan.content_host + "/launchs/" + http::encode_path_segment(key) + ".json";
+    const std::string profile_url = "https://" + plan.content_host + "/" + server_contract::profile_path(key);
     Fetched profile = fetch(profile_url, true, cap_at, result.profile_first_byte);
     result.bytes += profile.bytes;
     if (!profile.failure.empty()) {
@@ -86,7 +86,7 @@ LauncherResult run_launcher(const CrowdPlan& plan, const std::string& key, Clock
         return result;
     }
     Fetched archive =
-        fetch(installer::first_install_archive(read->modpack.web), false, cap_at, result.archive_first_byte);
+        fetch(server_contract::first_install_archive(read->modpack.web), false, cap_at, result.archive_first_byte);
     result.bytes += archive.bytes;
     if (archive.failure.empty() && archive.bytes != plan.archive_bytes)
         archive.failure = std::to_string(archive.bytes) + " of " + std::to_string(plan.archive_bytes) + " bytes";

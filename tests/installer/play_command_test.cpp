@@ -11,9 +11,9 @@
 #include "installer/play_command.hpp"
 #include "installer_fixture.hpp"
 #include "platform/process.hpp"
-#include "support/load_turns.hpp"
 #include "profile/load_profile.hpp"
 #include "runtime/current_gamekey.hpp"
+#include "support/load_turns.hpp"
 #include "support/second_launcher.hpp"
 
 namespace quorvel::test {
@@ -565,8 +565,7 @@ TEST_F(PlayCommand, RunNeverMixesTheProfileInPlaceWithOneBeingStored) {
         (void)play();
         played = true;
     });
-    while (!played && loads_waiting_their_turn() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!played && loads_waiting_their_turn() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     version_held.reset();
     load.join();
     run.join();
