@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime has it; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,13 +19,16 @@
 namespace quorvel::test {
 namespace {
 
-// The process's peak resident memory so far, in bytes (Linux's VmHWM).
-std::uint64_t peak_resident_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    return 0;
+// The bytes this process holds allocated now, the server's among them (it runs on a thread of
+// this test). Read from the allocator itself, so freed memory an allocator keeps back (the address
+// sanitizer's quarantine) does not count.
+std::uint64_t allocated_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 class ServedFiles : public ::testing::Test {
@@ -53,19 +63,21 @@ TEST_F(ServedFiles, AnArchiveIsReadInPiecesAndARangeIsAnsweredFromIt) {
     }
     fs::resize_file(archive, size);
 
-    const std::uint64_t peak_before = peak_resident_bytes();
+    const std::uint64_t allocated_before = allocated_bytes();
+    std::uint64_t most_allocated = allocated_before;
     std::uint64_t received = 0;
     auto whole = http::get_streaming(address("/Pack/1.0/act.zip"),
                                      {.on_response = [](long, std::optional<std::uint64_t>) { return true; },
                                       .on_data = [&](std::span<const char> piece) -> Result<> {
                                           received += piece.size();
+                                          most_allocated = std::max(most_allocated, allocated_bytes());
                                           return {};
                                       }});
     ASSERT_TRUE(whole) << whole.error().text;
     EXPECT_EQ(whole->status, 200);
     EXPECT_EQ(whole->content_type, "application/zip");
     EXPECT_EQ(received, size);
-    EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
+    EXPECT_LT(most_allocated - allocated_before, std::uint64_t{64} << 20);
 
     std::string ranged;
     const std::string range[] = {"Range: bytes=100-111"};
