@@ -101,6 +101,8 @@ public:
     Result<> commit_durably();
     /// Closes the file and leaves it under its temporary name, for `Folder::continue_file` to take up.
     Result<> keep();
+    /// The name beside the target that the content is written under until it is committed.
+    const std::string& temporary_name() const { return temporary_; }
 
 private:
     friend class Folder;
