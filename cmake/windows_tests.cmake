@@ -19,6 +19,7 @@ set(QUORVEL_POSIX_ONLY_TESTS
   "installer/download_faults_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
   "installer/download_resume_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp)"
   "installer/play_command_test.cpp|the installer fixture, games that are sh scripts, a second launcher through posix_spawn"
+  "installer/streamed_install_test.cpp|the installer fixture (Unix-socket Discord, setenv, mkdtemp), games that are sh scripts"
   "instances/instance_list_conditions_test.cpp|no Documents folder is made by unsetting HOME, and the failures are POSIX's texts (Not a directory)"
   "instances/instance_list_file_test.cpp|a second launcher through posix_spawn, and POSIX's file modes"
   "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
