@@ -10,6 +10,8 @@
 // Each launcher run is a child process of its own (this program with --play), so that its peak
 // resident memory is its own and not the server's or an earlier run's.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -183,6 +185,10 @@ BuiltArchive build_archive(const fs::path& path, std::uint64_t megabytes) {
     return built;
 }
 
+// Writes out what earlier runs left dirty, so that no run pays for the one before it: the launcher
+// makes its files durable before its marker, and that flush would otherwise wait for the baseline's.
+void settle_disk() { ::sync(); }
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -276,6 +282,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
     std::vector<double> resumes;
     const fs::path app_data = work / "appdata";
     const auto launcher_run = [&](int run) {
+        settle_disk();
         fs::remove_all(app_data);
         fs::create_directories(app_data);
         const auto played = play_in_child(self, app_data, server.base_url() + "/packs/", ca, 3);
@@ -292,6 +299,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         return true;
     };
     const auto baseline_run = [&](int run) {
+        settle_disk();
         const fs::path out = work / "baseline";
         fs::remove_all(out);
         fs::create_directories(out);
@@ -314,6 +322,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
              fixed(unzip_seconds, 2) + " s");
     };
     const auto resume_run = [&](int run) {
+        settle_disk();
         fs::remove_all(app_data);
         fs::create_directories(app_data);
         quorvel::test::Route cut = ranged;
@@ -352,6 +361,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         return std::chrono::duration<double>(to - from).count();
     };
     const auto slow_launcher_run = [&](int run) {
+        settle_disk();
         fs::remove_all(app_data);
         fs::create_directories(app_data);
         const auto played = play_in_child(self, app_data, slow_base + "/packs/", ca, 3);
@@ -368,6 +378,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
              fixed(played.peak / 1024.0, 1) + " MiB");
     };
     const auto slow_baseline_run = [&](int run) {
+        settle_disk();
         const fs::path out = work / "baseline";
         fs::remove_all(out);
         fs::create_directories(out);
