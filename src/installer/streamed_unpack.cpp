@@ -355,6 +355,11 @@ struct StreamedUnpack::State {
         if (!*replacement) return std::nullopt;
         auto copied = copy_content(*reader, first->value_or(std::span<const char>()), (*replacement)->content());
         if (!copied) return std::unexpected(copied.error());
+        // Written out while the next bytes are on their way, the file makes the wait after the
+        // last byte (where every file is made durable before the marker) short.
+        if (keeping_up()) {
+            if (auto out = (*replacement)->content().write_out(); !out) return std::unexpected(out.error());
+        }
         SetAside file{.name = name,
                       .folder = std::string(folder_name),
                       .file = std::string(file_name),
@@ -363,6 +368,12 @@ struct StreamedUnpack::State {
                       .marker = marker};
         if (auto kept = (*replacement)->keep(); !kept) return std::unexpected(kept.error());
         return file;
+    }
+
+    // No entry waits for a worker: the inflating keeps up with the download.
+    bool keeping_up() {
+        std::lock_guard lock(mutex);
+        return queued.empty();
     }
 
     // Drops what is left of a job's pieces as they come (an entry skipped, or one that failed), so
