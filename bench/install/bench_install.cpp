@@ -1,12 +1,16 @@
 // First install through `play` against `curl -o` plus `unzip -q` of the same archive, served on
 // loopback HTTPS, in alternating order (the launcher first in odd runs, the baseline first in even
-// ones), and the time a `play` takes to finish a download cut at 50 % by an earlier one. Prints the
-// medians; it never fails on them.
+// ones), and the time a `play` takes to finish a download cut at 50 % by an earlier one. Then both
+// again through a relay that lets the server's bytes through at a player's speed: there what counts
+// is the wait after the last byte arrived, until the game starts (for curl+unzip: curl's end and
+// the whole unzip). Prints the medians; it never fails on them.
 //
-//   bench_install [size in MB ...] [--runs N]      (default: 50 200, 3 runs each)
+//   bench_install [size in MB ...] [--runs N] [--throttle MB/s]   (default: 50 200, 3 runs, 25 MB/s)
 //
 // Each launcher run is a child process of its own (this program with --play), so that its peak
 // resident memory is its own and not the server's or an earlier run's.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +36,7 @@
 #include "support/https_server.hpp"
 #include "support/trusted_client.hpp"
 #include "support/zip_builder.hpp"
+#include "throttled_proxy.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -66,8 +71,10 @@ long peak_resident_kib() {
 // Starts the peak over from the current resident size, so the figure covers `play` alone.
 void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The child: one `play` on APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <ok>". With
-// `retries` 0 a broken download is not asked for again (the part stays for the next `play`).
+// The child: one `play` on APPDATA; prints "<seconds> <peak KiB> <baseline KiB> <started> <ok>",
+// `started` the steady clock's count when the game was started (the clock is the system's, the
+// same in every process). With `retries` 0 a broken download is not asked for again (the part
+// stays for the next `play`).
 int run_play(const std::string& app_data, const std::string& web, const std::string& ca_file, int retries) {
     setenv("APPDATA", app_data.c_str(), 1);
     quorvel::installer::set_download_retries({.retries = retries});
@@ -82,16 +89,17 @@ int run_play(const std::string& app_data, const std::string& web, const std::str
 
     std::string verdict;
     const long baseline = peak_resident_kib();
+    // The run's own lines are not the benchmark's output.
+    std::optional<quorvel::test::ConsoleCapture> capture(std::in_place);
     reset_peak_resident();
     const auto start = Clock::now();
-    {
-        quorvel::test::ConsoleCapture quiet;  // the run's own lines are not the benchmark's output
-        auto result = (*table.find("play"))(nlohmann::json::object());
-        verdict = result ? "ok" : "failed:" + result.error().text;
-    }
+    auto result = (*table.find("play"))(nlohmann::json::object());
+    verdict = result ? "ok" : "failed:" + result.error().text;
     const double elapsed = seconds_since(start);
+    const auto started = capture->first_time_of("La aplicación se ha iniciado.").value_or(Clock::time_point{});
+    capture.reset();
     line(fixed(elapsed, 3) + " " + std::to_string(peak_resident_kib()) + " " + std::to_string(baseline) + " " +
-         verdict);
+         std::to_string(started.time_since_epoch().count()) + " " + verdict);
     return 0;
 }
 
@@ -168,6 +176,10 @@ BuiltArchive build_archive(const fs::path& path, std::uint64_t megabytes) {
     return built;
 }
 
+// Writes out what earlier runs left dirty, so that no run pays for the one before it: the launcher
+// makes its files durable before its marker, and that flush would otherwise wait for the baseline's.
+void settle_disk() { ::sync(); }
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -209,6 +221,7 @@ struct PlayRun {
     double seconds = 0;
     long peak = 0;
     long before = 0;
+    Clock::time_point started{};
     std::string verdict;
 };
 PlayRun play_in_child(const fs::path& self, const fs::path& app_data, const std::string& web, const std::string& ca,
@@ -217,14 +230,18 @@ PlayRun play_in_child(const fs::path& self, const fs::path& app_data, const std:
         command_line({self.string(), "--play", app_data.string(), web, ca, std::to_string(retries)}, " 2>/dev/null"));
     PlayRun run;
     char verdict[256] = {};
-    if (std::sscanf(reply.c_str(), "%lf %ld %ld %255[^\n]", &run.seconds, &run.peak, &run.before, verdict) != 4)
+    long long started = 0;
+    if (std::sscanf(reply.c_str(), "%lf %ld %ld %lld %255[^\n]", &run.seconds, &run.peak, &run.before, &started,
+                    verdict) != 5) {
         run.verdict = "no answer: " + reply;
-    else
+    } else {
         run.verdict = verdict;
+        run.started = Clock::time_point(Clock::duration(started));
+    }
     return run;
 }
 
-void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megabytes, int runs) {
+void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megabytes, int runs, double throttle_mb) {
     const fs::path archive = work / ("archive-" + std::to_string(megabytes) + ".zip");
     const auto build_start = Clock::now();
     const BuiltArchive built = build_archive(archive, megabytes);
@@ -256,6 +273,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
     std::vector<double> resumes;
     const fs::path app_data = work / "appdata";
     const auto launcher_run = [&](int run) {
+        settle_disk();
         fs::remove_all(app_data);
         fs::create_directories(app_data);
         const auto played = play_in_child(self, app_data, server.base_url() + "/packs/", ca, 3);
@@ -272,6 +290,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         return true;
     };
     const auto baseline_run = [&](int run) {
+        settle_disk();
         const fs::path out = work / "baseline";
         fs::remove_all(out);
         fs::create_directories(out);
@@ -294,6 +313,7 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
              fixed(unzip_seconds, 2) + " s");
     };
     const auto resume_run = [&](int run) {
+        settle_disk();
         fs::remove_all(app_data);
         fs::create_directories(app_data);
         quorvel::test::Route cut = ranged;
@@ -320,6 +340,69 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
         }
         resume_run(run);
     }
+
+    // Through the relay: what a player waits for once the archive is all in.
+    quorvel::bench::ThrottledProxy proxy(server.port(), static_cast<std::uint64_t>(throttle_mb * 1e6));
+    const std::string slow_base = "https://localhost:" + std::to_string(proxy.port());
+    std::vector<double> launcher_after;
+    std::vector<double> baseline_after;
+    std::vector<double> launcher_slow;
+    std::vector<double> baseline_slow;
+    const auto seconds_between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    const auto slow_launcher_run = [&](int run) {
+        settle_disk();
+        fs::remove_all(app_data);
+        fs::create_directories(app_data);
+        const auto played = play_in_child(self, app_data, slow_base + "/packs/", ca, 3);
+        fs::remove_all(app_data);
+        if (played.verdict != "ok") {
+            line("throttled launcher run " + std::to_string(run) + " did not install: " + played.verdict);
+            return;
+        }
+        const double after = seconds_between(proxy.last_body_byte(), played.started);
+        launcher_after.push_back(after);
+        launcher_slow.push_back(played.seconds);
+        line("run " + std::to_string(run) + " at " + fixed(throttle_mb, 0) + " MB/s: launcher " +
+             fixed(played.seconds, 2) + " s, started " + fixed(after, 2) + " s after the last byte, peak " +
+             fixed(played.peak / 1024.0, 1) + " MiB");
+    };
+    const auto slow_baseline_run = [&](int run) {
+        settle_disk();
+        const fs::path out = work / "baseline";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto start = Clock::now();
+        const int curl = std::system(command_line({"curl", "-s", "--cacert", ca, "-o", (out / "act.zip").string(),
+                                                   slow_base + "/packs/primermod.zip"})
+                                         .c_str());
+        const auto curl_end = Clock::now();
+        const int unzip = std::system(
+            command_line({"unzip", "-q", "-o", (out / "act.zip").string(), "-d", (out / "files").string()}).c_str());
+        const auto unzip_end = Clock::now();
+        fs::remove_all(out);
+        if (curl != 0 || unzip != 0) {
+            line("throttled baseline run " + std::to_string(run) + " failed");
+            return;
+        }
+        const double after = seconds_between(proxy.last_body_byte(), unzip_end);
+        baseline_after.push_back(after);
+        baseline_slow.push_back(seconds_between(start, unzip_end));
+        line("run " + std::to_string(run) + " at " + fixed(throttle_mb, 0) + " MB/s: curl " +
+             fixed(seconds_between(start, curl_end), 2) + " s + unzip " +
+             fixed(seconds_between(curl_end, unzip_end), 2) + " s, done " + fixed(after, 2) + " s after the last byte");
+    };
+    for (int run = 1; run <= runs; ++run) {
+        if (run % 2 == 1) {
+            slow_launcher_run(run);
+            slow_baseline_run(run);
+        } else {
+            slow_baseline_run(run);
+            slow_launcher_run(run);
+        }
+    }
+
     if (launcher.seconds.empty() || baseline.seconds.empty()) return;
     const double launcher_median = median(launcher.seconds);
     const double baseline_median = median(baseline.seconds);
@@ -330,6 +413,11 @@ void bench_size(const fs::path& self, const fs::path& work, std::uint64_t megaby
     if (!resumes.empty())
         line("size " + std::to_string(megabytes) + " MB: install after a cut at 50 %, median " +
              fixed(median(resumes), 2) + " s (" + fixed(median(resumes) / launcher_median, 2) + " of a whole install)");
+    if (!launcher_after.empty() && !baseline_after.empty())
+        line("size " + std::to_string(megabytes) + " MB at " + fixed(throttle_mb, 0) + " MB/s, median of " +
+             std::to_string(runs) + ": after the last byte launcher " + fixed(median(launcher_after), 2) +
+             " s, curl+unzip " + fixed(median(baseline_after), 2) + " s; whole install launcher " +
+             fixed(median(launcher_slow), 2) + " s, curl+unzip " + fixed(median(baseline_slow), 2) + " s");
     fs::remove(archive);
 }
 
@@ -340,10 +428,13 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint64_t> sizes;
     int runs = 3;
+    double throttle_mb = 25;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--throttle" && i + 1 < argc)
+            throttle_mb = std::max(0.1, std::atof(argv[++i]));
         else
             sizes.push_back(std::strtoull(arg.c_str(), nullptr, 10));
     }
@@ -355,7 +446,7 @@ int main(int argc, char** argv) {
     // The game's presence goes nowhere: no Discord socket in this folder.
     setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    for (std::uint64_t megabytes : sizes) bench_size(self, work, megabytes, runs);
+    for (std::uint64_t megabytes : sizes) bench_size(self, work, megabytes, runs, throttle_mb);
     fs::remove_all(work);
     return 0;
 }

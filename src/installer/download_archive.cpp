@@ -38,8 +38,10 @@ enum class Attempt {
 // act.zip's place once it is whole.
 class ArchiveDownload {
 public:
-    ArchiveDownload(const platform::Folder& instance, const std::string& instance_folder, std::string address)
+    ArchiveDownload(const platform::Folder& instance, const std::string& instance_folder, std::string address,
+                    ArchiveWatcher* watcher)
         : instance_(instance),
+          watcher_(watcher),
           archive_path_(archive_file(instance_folder)),
           address_(std::move(address)),
           progress_([](std::uint64_t shown, std::uint64_t total) {
@@ -118,6 +120,7 @@ private:
                 own_error = written.error();
                 return written;
             }
+            tell_watcher(piece);
             have_ += piece.size();
             show_progress();
             return {};
@@ -189,7 +192,23 @@ private:
         return {};
     }
 
+    // The watcher sees the file's bytes only while they follow each other from the first.
+    void tell_watcher(std::span<const char> piece) {
+        if (!watcher_) return;
+        if (told_ != have_) {
+            watcher_->abandon();
+            watcher_ = nullptr;
+            return;
+        }
+        watcher_->take(piece);
+        told_ += piece.size();
+    }
+
     Result<> drop_content() {
+        if (watcher_ && told_ > 0) {
+            watcher_->abandon();
+            watcher_ = nullptr;
+        }
         have_ = 0;
         if (!file_) return {};
         return file_->content().restart();
@@ -244,6 +263,8 @@ private:
     }
 
     const platform::Folder& instance_;
+    ArchiveWatcher* watcher_;
+    std::uint64_t told_ = 0;  // bytes the watcher has been given
     std::string archive_path_;
     std::string address_;
     std::optional<platform::FileReplacement> file_;
@@ -263,14 +284,14 @@ private:
 void set_download_retries(DownloadRetries retries) { configured_retries = retries; }
 
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
-                                         InstallPath path) {
+                                         InstallPath path, ArchiveWatcher* watcher) {
     if (path == InstallPath::update) profile::set_button_text("Preparando descarga...");
     console::out("Instalando en: " + instance_folder);
     if (!server_contract::is_https_address(address)) return fail("La dirección de descarga no usa https: " + address);
 
     auto instance = platform::Folder::open(platform::native_path(instance_folder));
     if (!instance) return std::unexpected(instance.error());
-    ArchiveDownload download(*instance, instance_folder, address);
+    ArchiveDownload download(*instance, instance_folder, address, watcher);
     if (auto taken_up = download.take_up_kept_part(); !taken_up) return std::unexpected(taken_up.error());
     return download.run();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "installer/archive_watcher.hpp"
 #include "installer/install_path_kind.hpp"
 
 namespace quorvel::installer {
@@ -30,9 +31,11 @@ void set_download_retries(DownloadRetries retries);
 /// 5xx) is asked for again up to `DownloadRetries::retries` times, from where it stopped when the
 /// server named the file (ETag or Last-Modified) and answers ranges, else from zero; a download
 /// that still fails, or a launcher closed meanwhile, leaves the part for the next press to take up
-/// if the server still has the same file. The progress never goes back. Fails with the client's or
-/// the system's text.
+/// if the server still has the same file. The progress never goes back. `watcher`, when given, is
+/// told every byte as it is stored, while they follow each other from the archive's first one;
+/// once they do not (a part taken up, a download started over) it is told to give up. Fails with
+/// the client's or the system's text.
 Result<DownloadOutcome> download_archive(const std::string& instance_folder, const std::string& address,
-                                         InstallPath path);
+                                         InstallPath path, ArchiveWatcher* watcher = nullptr);
 
 }  // namespace quorvel::installer

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "installer/entry_files.hpp"
 #include "installer/install_location.hpp"
 #include "installer/version_marker_entry.hpp"
 #include "installer/zip_reader.hpp"
@@ -20,13 +21,9 @@
 namespace quorvel::installer {
 namespace {
 
-using server_contract::is_name_separator;
 using server_contract::leaves_folder;
 using server_contract::split_folder_and_file;
 using server_contract::windows_refuses_name;
-
-// A name ending in a separator is a folder entry; any other entry is a file entry.
-bool names_folder(std::string_view name) { return !name.empty() && is_name_separator(name.back()); }
 
 Result<> create_folders(std::filesystem::path folder) {
     // "a/b/" would name an empty last element; the folder is "a/b".
@@ -36,42 +33,6 @@ Result<> create_folders(std::filesystem::path folder) {
     if (error) return fail(error.message());
     return {};
 }
-
-// Content goes from the reader to the file piece by piece; the first piece has been read already
-// (reading it is what shows an entry that cannot be opened).
-Result<> copy_content(ZipReader& reader, std::span<const char> first, platform::OutputFile& file) {
-    if (auto written = file.write(first); !written) return written;
-    for (;;) {
-        auto piece = reader.read_block();
-        if (!piece) return std::unexpected(piece.error());
-        if (!*piece) return {};
-        if (auto written = file.write(**piece); !written) return written;
-    }
-}
-
-// The folder of the last file entry stays open: the entries of one folder usually come together.
-class FileFolders {
-public:
-    explicit FileFolders(const platform::Folder& instance) : instance_(instance) {}
-
-    /// The folder `name` names inside the instance, made when missing; nothing when its way meets
-    /// a link.
-    Result<const platform::Folder*> get(std::string_view name) {
-        if (last_ && name == last_name_) return &*last_;
-        last_.reset();
-        auto made = instance_.make_folders(name);
-        if (!made) return std::unexpected(made.error());
-        if (!*made) return nullptr;
-        last_.emplace(std::move(**made));
-        last_name_ = name;
-        return &*last_;
-    }
-
-private:
-    const platform::Folder& instance_;
-    std::optional<platform::Folder> last_;
-    std::string last_name_;
-};
 
 // The entry's file, complete and checked, under a temporary name beside its target; nothing when
 // its way meets a link or it would replace one of the `kept` files (it is skipped).

@@ -12,6 +12,7 @@
 #include "installer/instance_lock.hpp"
 #include "installer/launch_game.hpp"
 #include "installer/leftover_temporaries.hpp"
+#include "installer/streamed_unpack.hpp"
 #include "installer/version_marker.hpp"
 #include "platform/paths.hpp"
 #include "profile/current_profile.hpp"
@@ -23,12 +24,18 @@
 namespace quorvel::installer {
 namespace {
 
-// Download, unpack and start: the end of the first-install and the update path.
+// Download, unpack and start: the end of the first-install and the update path. Entries are
+// unpacked while the archive arrives; one that cannot be read so is unpacked from act.zip after.
 Result<> install_archive_and_play(const std::string& instance_folder, const std::string& address, InstallPath path) {
-    auto downloaded = download_archive(instance_folder, address, path);
+    StreamedUnpack streamed(instance_folder);
+    auto downloaded = download_archive(instance_folder, address, path, &streamed);
     if (!downloaded) return std::unexpected(downloaded.error());
     if (*downloaded == DownloadOutcome::no_archive) return {};
-    if (auto extracted = extract_archive(instance_folder); !extracted) return extracted;
+    auto unpacked = streamed.finish();
+    if (!unpacked) return std::unexpected(unpacked.error());
+    if (*unpacked == StreamedOutcome::fall_back) {
+        if (auto extracted = extract_archive(instance_folder); !extracted) return extracted;
+    }
     return launch_game(instance_folder, path);
 }
 

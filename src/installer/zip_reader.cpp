@@ -37,11 +37,18 @@ std::optional<std::string> utf8_form(const char* utf8, const wchar_t* wide) {
     return text;
 }
 
+la_ssize_t read_source(archive*, void* source, const void** buffer) {
+    const auto piece = (*static_cast<ZipReader::ByteSource*>(source))();
+    *buffer = piece.data();
+    return static_cast<la_ssize_t>(piece.size());
+}
+
 }  // namespace
 
 void ZipReader::Free::operator()(archive* reader) const { archive_read_free(reader); }
 
-ZipReader::ZipReader(platform::InputFile file, archive* reader) : file_(std::move(file)), reader_(reader) {}
+ZipReader::ZipReader(std::optional<platform::InputFile> file, std::unique_ptr<ByteSource> source, archive* reader)
+    : file_(std::move(file)), source_(std::move(source)), reader_(reader) {}
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
@@ -56,11 +63,21 @@ Result<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     auto file = platform::InputFile::open(path);
     if (!file) return std::unexpected(file.error());
     platform::ScopedUtf8Locale utf8;
-    ZipReader opened(std::move(*file), archive_read_new());
+    ZipReader opened(std::move(*file), nullptr, archive_read_new());
     if (!opened.reader_) return fail("Sin memoria para el lector ZIP");
     // The seekable reader follows the central directory, so it reads what ordinary ZIP tools read.
     archive_read_support_format_zip_seekable(opened.reader_.get());
-    if (archive_read_open_fd(opened.reader_.get(), opened.file_.descriptor(), read_size) != ARCHIVE_OK)
+    if (archive_read_open_fd(opened.reader_.get(), opened.file_->descriptor(), read_size) != ARCHIVE_OK)
+        return opened.reader_error();
+    return opened;
+}
+
+Result<ZipReader> ZipReader::open_stream(ByteSource source) {
+    platform::ScopedUtf8Locale utf8;
+    ZipReader opened(std::nullopt, std::make_unique<ByteSource>(std::move(source)), archive_read_new());
+    if (!opened.reader_) return fail("Sin memoria para el lector ZIP");
+    archive_read_support_format_zip_streamable(opened.reader_.get());
+    if (archive_read_open(opened.reader_.get(), opened.source_.get(), nullptr, read_source, nullptr) != ARCHIVE_OK)
         return opened.reader_error();
     return opened;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,24 +32,32 @@ public:
     /// Fails with the system's text when the file cannot be opened, and with the reader's text
     /// when it is not a ZIP file (empty, damaged, something else).
     static Result<ZipReader> open(const std::filesystem::path& path);
+    /// Gives the next bytes of a stream, or an empty piece at its end; a piece stays valid until
+    /// the next call.
+    using ByteSource = std::function<std::span<const char>()>;
+    /// Reads entries from their local headers as the bytes come, without a central directory: what
+    /// one entry's local header and data, fed alone, hold. Names are read as `open`'s reader reads
+    /// them; a stored Unix mode is not known there, so `symbolic_link` and `executable` stay false.
+    static Result<ZipReader> open_stream(ByteSource source);
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) = delete;
     ~ZipReader();
 
     /// The next entry's header, or nothing after the last entry.
     Result<std::optional<ZipEntryHeader>> next();
-    /// The archive file being read.
-    const platform::InputFile& file() const { return file_; }
+    /// The archive file being read (`open`'s reader only).
+    const platform::InputFile& file() const { return *file_; }
 
     /// The current entry's next piece of content, or nothing at its end. The piece stays valid
     /// until the next call. An encrypted entry or an unknown method fails on the first call.
     Result<std::optional<std::span<const char>>> read_block();
 
 private:
-    ZipReader(platform::InputFile file, archive* reader);
+    ZipReader(std::optional<platform::InputFile> file, std::unique_ptr<ByteSource> source, archive* reader);
     std::unexpected<Error> reader_error() const;
 
-    platform::InputFile file_;  // outlives reader_, which reads through its descriptor
+    std::optional<platform::InputFile> file_;  // outlives reader_, which reads through its descriptor
+    std::unique_ptr<ByteSource> source_;       // the same for a stream; its address is the reader's
     struct Free {
         void operator()(archive* reader) const;
     };

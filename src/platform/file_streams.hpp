@@ -63,6 +63,9 @@ public:
     Result<std::uint64_t> size() const;
     /// Empties the file; the next write goes to its start. Fails with the system's text.
     Result<> restart();
+    /// Returns once the content written so far is on the disk (the file's name lasting is its
+    /// folder's business). Fails with the system's text.
+    Result<> write_out();
     /// Closes now, so that a failing close is seen.
     Result<> close();
 

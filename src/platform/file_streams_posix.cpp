@@ -78,6 +78,11 @@ Result<> OutputFile::restart() {
     return {};
 }
 
+Result<> OutputFile::write_out() {
+    if (::fdatasync(fd_) != 0) return errno_failure(errno);
+    return {};
+}
+
 Result<> OutputFile::close() {
     if (::close(std::exchange(fd_, -1)) != 0) return errno_failure(errno);
     return {};

@@ -98,6 +98,11 @@ Result<> OutputFile::restart() {
     return {};
 }
 
+Result<> OutputFile::write_out() {
+    if (!::FlushFileBuffers(handle_of(fd_))) return windows_failure(::GetLastError());
+    return {};
+}
+
 Result<> OutputFile::close() {
     // The runtime closes the handle and keeps the system's error code in _doserrno.
     if (::_close(std::exchange(fd_, -1)) != 0) return windows_failure(static_cast<DWORD>(_doserrno));

@@ -99,8 +99,11 @@ public:
     /// itself on the disk when this returns. A file that vouches for others (a version marker) comes
     /// after `Folder::make_durable` of those, so it never survives a power cut that they do not.
     Result<> commit_durably();
-    /// Closes the file and leaves it under its temporary name, for `Folder::continue_file` to take up.
+    /// Closes the file and leaves it under its temporary name, for `Folder::continue_file` to take up;
+    /// its content's way to the disk is started, as by `commit`.
     Result<> keep();
+    /// The name beside the target that the content is written under until it is committed.
+    const std::string& temporary_name() const { return temporary_; }
 
 private:
     friend class Folder;

@@ -361,6 +361,9 @@ Result<> FileReplacement::rename_into_place() {
 
 Result<> FileReplacement::keep() {
     committed_ = true;
+    // A file kept to be put in place later goes to the disk meanwhile (as `commit` starts it), so
+    // that making it durable then finds little left to wait for.
+    (void)::sync_file_range(content_.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return content_.close();
 }
 

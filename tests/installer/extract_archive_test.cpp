@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "installer/streamed_unpack.hpp"
 #include "support/zip_builder.hpp"
 
 namespace quorvel::installer {
@@ -129,7 +130,13 @@ struct Case {
     bool system_text = false;
     /// Whose file-name rules the extraction follows; the system's when not given.
     std::optional<platform::FileNameStyle> names;
+    /// Holds what only act.zip's reader follows (a link entry): unpacked as it downloads, it falls
+    /// back to that reading. A case that fails falls back too.
+    bool read_whole = false;
 };
+
+/// Unpacks the instance folder's act.zip, or fails.
+using Unpack = std::function<Result<>(const std::string& instance_folder, platform::FileNameStyle names)>;
 
 // The sandbox holds the instance folder, whose name has a blank and letters outside ASCII, and
 // the current folder "here", so a write that escapes the instance folder (or lands beside the
@@ -174,6 +181,8 @@ protected:
         }
         return found;
     }
+
+    void check(Case c, const Unpack& unpack);
 
     std::set<std::string> executables() const {
         std::set<std::string> found;
@@ -262,7 +271,8 @@ const std::vector<Case> cases = {
                    {"inst/plain", "x"},
                    {"inst/from-dos", "x"},
                    {"inst/link", "../../etc/passwd"}},
-         .executable = {"inst/mc.exe", "inst/owner-only"}},
+         .executable = {"inst/mc.exe", "inst/owner-only"},
+         .read_whole = true},
 #ifndef _WIN32
     // Only POSIX has the zip program here.
     Case{.title = "an_archive_from_the_zip_tool",
@@ -427,48 +437,82 @@ const std::vector<Case> cases = {
          .system_text = true},
 };
 
-TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
-    for (Case c : cases) {
-        SCOPED_TRACE(c.title);
-        renew();
-        for (auto& entry : c.entries) {
-            // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
-            if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
-                entry.name.replace(at, 9, generic_utf8(sandbox_));
-        }
-        for (const auto& [name, content] : c.existing) {
-            if (name.ends_with("/"))
-                fs::create_directories(instance() / utf8_path(name));
-            else
-                write_all(instance() / utf8_path(name), content);
-        }
-        for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
-        for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
-        const fs::path archive = instance() / "act.zip";
-        test::write_zip(archive, c.entries);
-        if (c.prepare) c.prepare(archive);
-        const std::string archive_bytes = read_all(archive);
+// Sets the case's instance folder up, unpacks its archive with `unpack` and checks what it left.
+void ExtractArchive::check(Case c, const Unpack& unpack) {
+    SCOPED_TRACE(c.title);
+    renew();
+    for (auto& entry : c.entries) {
+        // "{sandbox}" stands for this run's sandbox, so an absolute name points somewhere checked.
+        if (auto at = entry.name.find("{sandbox}"); at != std::string::npos)
+            entry.name.replace(at, 9, generic_utf8(sandbox_));
+    }
+    for (const auto& [name, content] : c.existing) {
+        if (name.ends_with("/"))
+            fs::create_directories(instance() / utf8_path(name));
+        else
+            write_all(instance() / utf8_path(name), content);
+    }
+    for (const auto& [name, target] : c.symbolic_links) fs::create_symlink(target, instance() / name);
+    for (const auto& [name, target] : c.hard_links) fs::create_hard_link(instance() / target, instance() / name);
+    const fs::path archive = instance() / "act.zip";
+    test::write_zip(archive, c.entries);
+    if (c.prepare) c.prepare(archive);
+    const std::string archive_bytes = read_all(archive);
 
-        const auto result =
-            extract_archive(generic_utf8(instance()), c.names.value_or(platform::system_file_name_style()));
+    const auto result = unpack(generic_utf8(instance()), c.names.value_or(platform::system_file_name_style()));
 
-        if (c.error.empty()) {
-            EXPECT_TRUE(result) << result.error().text;
-        } else {
-            EXPECT_FALSE(result);
+    if (c.error.empty()) {
+        EXPECT_TRUE(result) << result.error().text;
+    } else {
+        EXPECT_FALSE(result);
 #ifdef _WIN32
-            if (c.system_text) c.error.clear();
+        if (c.system_text) c.error.clear();
 #endif
-            if (!result) {
-                EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
-            }
+        if (!result) {
+            EXPECT_THAT(result.error().text, ::testing::StartsWith(c.error));
         }
-        EXPECT_EQ(listing(), c.after);
+    }
+    EXPECT_EQ(listing(), c.after);
 #ifndef _WIN32
-        EXPECT_EQ(executables(), c.executable);
+    EXPECT_EQ(executables(), c.executable);
 #endif
-        for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(utf8_path(path))) << path;
-        EXPECT_TRUE(read_all(archive) == archive_bytes) << "the archive being read is never written";
+    for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(utf8_path(path))) << path;
+    EXPECT_TRUE(read_all(archive) == archive_bytes) << "the archive being read is never written";
+}
+
+TEST_F(ExtractArchive, WritesTheArchiveIntoTheInstanceFolder) {
+    for (const Case& c : cases)
+        check(c,
+              [](const std::string& folder, platform::FileNameStyle names) { return extract_archive(folder, names); });
+}
+
+// The same archives given as a download gives them, in uneven pieces (a byte at a time across some
+// headers, large ones inside data), and unpacked from act.zip only where that falls back: the
+// instance folder ends as the extraction leaves it, no temporary stays, and an archive as the
+// makers' tool writes it never falls back.
+TEST_F(ExtractArchive, UnpackingWhileDownloadingEndsAsTheExtractionDoes) {
+    for (const Case& c : cases) {
+        std::optional<StreamedOutcome> outcome;
+        check(c, [&](const std::string& folder, platform::FileNameStyle names) -> Result<> {
+            const std::string bytes = read_all(utf8_path(folder) / "act.zip");
+            {
+                StreamedUnpack streamed(folder, names);
+                const std::size_t sizes[] = {1, 7, 65536, 3, 4096, 2};
+                for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+                    const std::size_t size = std::min(sizes[i % std::size(sizes)], bytes.size() - at);
+                    streamed.take(std::span<const char>(bytes).subspan(at, size));
+                    at += size;
+                }
+                auto finished = streamed.finish();
+                if (!finished) return std::unexpected(finished.error());
+                outcome = *finished;
+            }
+            if (outcome == StreamedOutcome::installed) return {};
+            return extract_archive(folder, names);
+        });
+        if (c.error.empty() && !c.read_whole) {
+            EXPECT_EQ(outcome, StreamedOutcome::installed) << c.title;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "support/console_capture.hpp"
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 namespace quorvel::test {
 namespace {
@@ -12,6 +14,7 @@ public:
         std::lock_guard lock(mutex_);
         if (recording_) {
             lines_.push_back({stream, std::string(line)});
+            times_.push_back(std::chrono::steady_clock::now());
             return;
         }
         console::standard_streams().write_line(stream, line);
@@ -29,6 +32,7 @@ public:
         std::lock_guard lock(mutex_);
         recording_ = on;
         lines_.clear();
+        times_.clear();
     }
     std::vector<ConsoleLine> lines() const {
         std::lock_guard lock(mutex_);
@@ -37,12 +41,20 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         lines_.clear();
+        times_.clear();
+    }
+    std::optional<std::chrono::steady_clock::time_point> first_time_of(std::string_view text) const {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (lines_[i].text == text) return times_[i];
+        return std::nullopt;
     }
 
 private:
     mutable std::mutex mutex_;
     bool recording_ = false;
     std::vector<ConsoleLine> lines_;
+    std::vector<std::chrono::steady_clock::time_point> times_;  // when each line was written
 };
 
 RecordingSink& recording_sink() {
@@ -66,6 +78,9 @@ std::vector<ConsoleLine> ConsoleCapture::lines() const { return recording_sink()
 std::vector<std::string> ConsoleCapture::out_lines() const { return texts_of(lines(), console::Stream::out); }
 std::vector<std::string> ConsoleCapture::err_lines() const { return texts_of(lines(), console::Stream::err); }
 void ConsoleCapture::clear() { recording_sink().clear(); }
+std::optional<std::chrono::steady_clock::time_point> ConsoleCapture::first_time_of(std::string_view text) const {
+    return recording_sink().first_time_of(text);
+}
 
 }  // namespace quorvel::test
 

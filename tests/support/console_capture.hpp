@@ -1,6 +1,9 @@
 #pragma once
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/console.hpp"
@@ -31,6 +34,9 @@ public:
     std::vector<std::string> out_lines() const;
     std::vector<std::string> err_lines() const;
     void clear();
+    /// When the first line with this text was written (the steady clock, the same in every
+    /// process), for a benchmark that times the run up to it.
+    std::optional<std::chrono::steady_clock::time_point> first_time_of(std::string_view text) const;
 };
 
 }  // namespace quorvel::test
