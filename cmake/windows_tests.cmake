@@ -11,7 +11,6 @@ set(QUORVEL_POSIX_ONLY_TESTS
   # servers run by the host's peer, support/https_server_remote.cpp).
   "support/https_server.cpp|the loopback HTTPS peer is OpenSSL on POSIX sockets"
   "support/fake_discord.cpp|Discord's peer on a Unix stream socket"
-  "installer/streamed_install_test.cpp|games that are sh scripts, the Unix-socket Discord"
   "update/self_update_test.cpp|keys and signatures made by the minisign program at test time, AppImages, POSIX file modes and the desktop's handler"
   "presence/discord_faults_test.cpp|faults played by the Unix-socket Discord"
   "presence/presence_updates_test.cpp|the Unix-socket Discord, found through setenv'd folders"
