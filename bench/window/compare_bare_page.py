@@ -1,0 +1,305 @@
+"""Start-up and memory of the launcher against a bare web view showing the same page. Prints
+figures; never fails on them.
+
+Run: python3 compare_bare_page.py <bench_bare_page> <CA folder> <quorvel-launcher-loopback>...
+                                   [--rounds N]
+(bench/window/run builds both and passes them.) Give more than one launcher, each as a path or as
+LABEL=path (two builds of the program, say), and every round starts each of them in turn.
+
+A loopback HTTPS content server on the launcher's fixed port serves one key's profile and the two
+background videos (made here with GStreamer). Each round starts, one after the other: the launcher
+in a fresh home (cold), the bare page in a fresh home, then both again in homes used before (warm).
+The bare page runs with the web view's renderer as the launcher sets it (the DMA-BUF renderer off,
+unless the environment says otherwise), so that the comparison is of everything else.
+The launcher's home has that key saved, so its first getpass themes the page.
+
+Measured from the start of each process: for the launcher, its first command (the page's getpass)
+and the themed page (the play button's border in the profile's colour, judged as the window tests
+judge it); for the bare page, its load-finished. After a few idle seconds: the proportional set
+size (PSS) of the program with all its web processes, and of the program (the UI process) alone.
+The ratios divide the launcher's medians by the bare page's.
+"""
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "window"))
+from launcher_window import IMPORT, Display, Home, close_to, wait_until  # noqa: E402
+from test_instance_key import CONTENT_HOST, make_certificates, serve_https  # noqa: E402
+
+KEY = "bench"
+ACCENT = "#ff0000"
+ACCENT_RGB = (255, 0, 0)
+PROFILE = {
+    "launcher": {"color": ACCENT, "instance": "Bench", "presence": "Bench",
+                 "background": f"https://{CONTENT_HOST}/backgrounds/bench.mp4"},
+    "modpack": {"version": "1.0", "web": f"https://{CONTENT_HOST}/packs/bench/",
+                "large_image": "big", "small_image": "small"},
+    "button": {"mode": True, "text": "Pronto"},
+}
+# The play button is centred in the bottom bar; this column crosses its bottom edge.
+PLAY_COLUMN = 640
+PAGE_BOTTOM = 719
+COLUMN_HEIGHT = 60
+IDLE_SECONDS = 8
+WINDOW_TITLE = "^Quorvel Launcher$"
+
+
+def make_videos(folder):
+    """The profile's background and the default one, as the demo makes its videos; {} without
+    GStreamer's command line (the page then shows no video in either program)."""
+    videos = {}
+    for name, background, foreground in (("bench.mp4", "0xff0d2b22", "0xffff0000"),
+                                         ("bypass.mp4", "0xff1a1a1a", "0xff5a5a5a")):
+        path = os.path.join(folder, name)
+        made = subprocess.run(
+            ["gst-launch-1.0", "-q", "videotestsrc", "num-buffers=96", "pattern=ball", "motion=sweep",
+             f"background-color={background}", f"foreground-color={foreground}", "!",
+             "video/x-raw,width=640,height=360,framerate=24/1", "!", "videoconvert", "!",
+             "avenc_mpeg4", "bitrate=400000", "!", "mp4mux", "!", "filesink", f"location={path}"],
+            capture_output=True)
+        if made.returncode != 0:
+            print(f"(no video: gst-launch-1.0 failed: {made.stderr.decode(errors='replace').strip()})")
+            return {}
+        with open(path, "rb") as f:
+            videos[f"/backgrounds/{name}"] = (f.read(), "video/mp4")
+    return videos
+
+
+def start_server(certificate, key, files):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            found = files.get(self.path)
+            if found is None:
+                self.send_error(404)
+                return
+            body, kind = found
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    return serve_https(Handler, certificate, key)
+
+
+# --- processes and their memory
+
+def descendants(pid):
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        try:
+            tasks = os.listdir(f"/proc/{current}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{current}/task/{task}/children") as f:
+                    todo.extend(int(c) for c in f.read().split())
+            except OSError:
+                pass
+    return found
+
+
+def pss_kb(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+    except (OSError, StopIteration):
+        return 0
+
+
+class Started:
+    """One program in `display` with `home`, its standard output in a file."""
+
+    def __init__(self, command, display, home, extra_env=None):
+        self.home = home
+        self.stdout_path = os.path.join(home.root, f"stdout-{time.monotonic_ns()}.txt")
+        env = home.environment(display)
+        env.update(extra_env or {})
+        self.began = time.monotonic()
+        with open(self.stdout_path, "w") as out:
+            self.process = subprocess.Popen(command, env=env, stdout=out,
+                                            stderr=subprocess.DEVNULL, cwd=home.home,
+                                            start_new_session=True)
+
+    def lines(self):
+        if self.process.poll() is not None:
+            raise RuntimeError(f"{self.process.args[0]} ended with status {self.process.returncode}")
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def since_start(self):
+        return time.monotonic() - self.began
+
+    def memory(self):
+        """(PSS of all the processes, PSS of the program alone), in MB."""
+        pids = descendants(self.process.pid)
+        return sum(pss_kb(p) for p in pids) / 1024, pss_kb(self.process.pid) / 1024
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+def play_border_column(display, window):
+    """The page's centre column above its bottom edge, top to bottom, as RGB triples."""
+    values = {}
+    for line in display.run("xdotool", "getwindowgeometry", "--shell", window).split():
+        name, _, value = line.partition("=")
+        values[name] = value
+    x, bottom = int(values["X"]) + PLAY_COLUMN, int(values["Y"]) + PAGE_BOTTOM
+    top = bottom - COLUMN_HEIGHT + 1
+    env = dict(os.environ, DISPLAY=display.name)
+    rgb = subprocess.run([IMPORT, "-window", "root", "-crop", f"1x{COLUMN_HEIGHT}+{x}+{top}", "-depth", "8",
+                          "rgb:-"], env=env, capture_output=True, check=True).stdout
+    return [tuple(rgb[i:i + 3]) for i in range(0, len(rgb) - 2, 3)]
+
+
+def themed(display, window):
+    """The window tests' judgement: going up from the bottom bar, the first rows that differ from
+    it (the play button's border) show the accent colour."""
+    column = play_border_column(display, window)
+    bar = column[-1]
+    for y in range(len(column) - 1, 2, -1):
+        if not close_to(column[y], bar):
+            return any(close_to(column[y - i], ACCENT_RGB, tolerance=12) for i in range(3))
+    return False
+
+
+def run_launcher(program, display, home):
+    started = Started([program], display, home)
+    try:
+        wait_until(started.lines, "the launcher's first command", pause=0.01)
+        first_command = started.since_start()
+        ids = wait_until(lambda: display.run("xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE,
+                                             check=False).split(), "the launcher's window", pause=0.02)
+        wait_until(lambda: started.lines() is not None and themed(display, ids[0]), "the themed page",
+                   pause=0.02)
+        themed_page = started.since_start()
+        time.sleep(IDLE_SECONDS)
+        return {"first command": first_command, "themed page": themed_page, "memory": started.memory()}
+    finally:
+        started.stop()
+
+
+def run_bare(program, ca_file, display, home):
+    renderer = {"WEBKIT_DISABLE_DMABUF_RENDERER": os.environ.get("WEBKIT_DISABLE_DMABUF_RENDERER", "1")}
+    started = Started([program, ca_file, CONTENT_HOST.split(":")[0]], display, home, renderer)
+    try:
+        wait_until(lambda: any(line.startswith("load-finished") for line in started.lines()),
+                   "the bare page's load", pause=0.01)
+        loaded = started.since_start()
+        time.sleep(IDLE_SECONDS)
+        return {"load finished": loaded, "memory": started.memory()}
+    finally:
+        started.stop()
+
+
+def launcher_home():
+    home = Home()
+    folder = home.path("Documents", "QuorvelLauncher")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "config.json"), "w") as f:
+        json.dump({"gamekeys": [KEY], "value": 0}, f, indent=2)
+    return home
+
+
+def median(runs, name, index=None):
+    values = [r[name] if index is None else r[name][index] for r in runs]
+    return statistics.median(values)
+
+
+def report(label, launchers, bare):
+    load = median(bare, "load finished")
+    print(f"== {label} (median of {len(bare)})")
+    print(f"  bare page load-finished         {load:6.2f} s")
+    print(f"  bare page PSS                   all processes {median(bare, 'memory', 0):7.1f} MB   "
+          f"UI process {median(bare, 'memory', 1):7.1f} MB")
+    for name, runs in launchers.items():
+        print(f"  {name}")
+        for measure in ("first command", "themed page"):
+            value = median(runs, measure)
+            print(f"    {measure:<27} {value:6.2f} s   {value / load:5.2f}x the bare page's load")
+        for index, what in ((0, "all processes"), (1, "UI process")):
+            ours, theirs = median(runs, "memory", index), median(bare, "memory", index)
+            print(f"    PSS {what:<23} {ours:7.1f} MB   {ours / theirs:5.2f}x the bare page's")
+
+
+def main():
+    arguments = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    arguments.add_argument("bare_page")
+    arguments.add_argument("ca_folder")
+    arguments.add_argument("launchers", nargs="+", metavar="launcher")
+    arguments.add_argument("--rounds", type=int, default=3)
+    options = arguments.parse_args()
+    launchers = {}
+    for given in options.launchers:
+        label, _, path = given.rpartition("=")
+        launchers[label or "launcher"] = os.path.abspath(path)
+    bare_program = os.path.abspath(options.bare_page)
+    ca_folder = os.path.abspath(options.ca_folder)
+    ca_file = os.path.join(ca_folder, "ca.pem")
+    rounds = max(3, options.rounds)
+
+    work = tempfile.mkdtemp(prefix="quorvel-bench-")
+    certificate, key = make_certificates(ca_folder)
+    files = make_videos(work)
+    files[f"/launchs/{KEY}.json"] = (json.dumps(PROFILE, indent=2).encode(), "application/json")
+    server, thread = start_server(certificate, key, files)
+    display = Display()
+    warm_homes = {name: launcher_home() for name in launchers}
+    warm_bare = Home()
+    results = {label: ({name: [] for name in launchers}, []) for label in ("cold", "warm")}
+    try:
+        # One start each makes the warm homes' caches (the media framework's registry among them).
+        for name, program in launchers.items():
+            run_launcher(program, display, warm_homes[name])
+        run_bare(bare_program, ca_file, display, warm_bare)
+        for _ in range(rounds):
+            for label in ("cold", "warm"):
+                launcher_runs, bare_runs = results[label]
+                for name, program in launchers.items():
+                    home = launcher_home() if label == "cold" else warm_homes[name]
+                    try:
+                        launcher_runs[name].append(run_launcher(program, display, home))
+                    finally:
+                        if label == "cold":
+                            home.remove()
+                home = Home() if label == "cold" else warm_bare
+                try:
+                    bare_runs.append(run_bare(bare_program, ca_file, display, home))
+                finally:
+                    if label == "cold":
+                        home.remove()
+        print(f"(load average over the last minute: {os.getloadavg()[0]:.2f}; the machine is shared, "
+              "so the figures are noisy)")
+        for label, (launcher_runs, bare_runs) in results.items():
+            report(label, launcher_runs, bare_runs)
+    finally:
+        display.close()
+        for home in (*warm_homes.values(), warm_bare):
+            home.remove()
+        server.shutdown()
+        server.server_close()
+        thread.join()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
