@@ -20,6 +20,8 @@ size (PSS) of the program with all its web processes, and of the program (the UI
 The ratios divide the launcher's medians by the bare page's.
 """
 import argparse
+import ctypes
+import ctypes.util
 import http.server
 import json
 import os
@@ -33,7 +35,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "window"))
-from launcher_window import IMPORT, Display, Home, close_to, wait_until  # noqa: E402
+from launcher_window import Display, Home, close_to, wait_until  # noqa: E402
 from test_instance_key import CONTENT_HOST, make_certificates, serve_https  # noqa: E402
 
 KEY = "bench"
@@ -75,9 +77,13 @@ def make_videos(folder):
     return videos
 
 
+REQUESTED = []  # (moment, path) of every request the server had, in order
+
+
 def start_server(certificate, key, files):
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
+            REQUESTED.append((time.monotonic(), self.path))
             found = files.get(self.path)
             if found is None:
                 self.send_error(404)
@@ -92,7 +98,10 @@ def start_server(certificate, key, files):
         def log_message(self, *args):
             pass
 
-    return serve_https(Handler, certificate, key)
+    server, thread = serve_https(Handler, certificate, key)
+    # A program killed at the end of its start hangs up mid-answer; that is no news.
+    server.handle_error = lambda request, address: None
+    return server, thread
 
 
 # --- processes and their memory
@@ -157,24 +166,60 @@ class Started:
             self.process.wait()
 
 
-def play_border_column(display, window):
-    """The page's centre column above its bottom edge, top to bottom, as RGB triples."""
+class ScreenReader:
+    """Reads pixels of the display's root window through Xlib: a screenshot program per look
+    would take longer than the moments measured here."""
+
+    ZPIXMAP = 2
+    ALL_PLANES = 0xFFFFFFFF
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetPixel.restype = ctypes.c_ulong
+        self.x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.connection = self.x11.XOpenDisplay(display.name.encode())
+        if not self.connection:
+            raise RuntimeError(f"cannot open display {display.name}")
+        self.root = self.x11.XDefaultRootWindow(self.connection)
+
+    def column(self, x, top, height):
+        """The pixels of one column, top to bottom, as RGB triples (a 24-bit TrueColor screen)."""
+        image = self.x11.XGetImage(self.connection, self.root, x, top, 1, height, self.ALL_PLANES, self.ZPIXMAP)
+        if not image:
+            return []
+        try:
+            pixels = [self.x11.XGetPixel(image, 0, y) for y in range(height)]
+        finally:
+            self.x11.XDestroyImage(image)
+        return [((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) for p in pixels]
+
+    def close(self):
+        self.x11.XCloseDisplay(self.connection)
+
+
+def window_origin(display, window):
     values = {}
     for line in display.run("xdotool", "getwindowgeometry", "--shell", window).split():
         name, _, value = line.partition("=")
         values[name] = value
-    x, bottom = int(values["X"]) + PLAY_COLUMN, int(values["Y"]) + PAGE_BOTTOM
-    top = bottom - COLUMN_HEIGHT + 1
-    env = dict(os.environ, DISPLAY=display.name)
-    rgb = subprocess.run([IMPORT, "-window", "root", "-crop", f"1x{COLUMN_HEIGHT}+{x}+{top}", "-depth", "8",
-                          "rgb:-"], env=env, capture_output=True, check=True).stdout
-    return [tuple(rgb[i:i + 3]) for i in range(0, len(rgb) - 2, 3)]
+    return int(values["X"]), int(values["Y"])
 
 
-def themed(display, window):
+def themed(screen, origin):
     """The window tests' judgement: going up from the bottom bar, the first rows that differ from
     it (the play button's border) show the accent colour."""
-    column = play_border_column(display, window)
+    column = screen.column(origin[0] + PLAY_COLUMN, origin[1] + PAGE_BOTTOM - COLUMN_HEIGHT + 1, COLUMN_HEIGHT)
+    if not column:
+        return False
     bar = column[-1]
     for y in range(len(column) - 1, 2, -1):
         if not close_to(column[y], bar):
@@ -182,18 +227,31 @@ def themed(display, window):
     return False
 
 
-def run_launcher(program, display, home):
+def run_launcher(program, display, screen, home):
+    asked_before = len(REQUESTED)
     started = Started([program], display, home)
     try:
-        wait_until(started.lines, "the launcher's first command", pause=0.01)
+        wait_until(started.lines, "the launcher's first command", pause=0.005)
         first_command = started.since_start()
         ids = wait_until(lambda: display.run("xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE,
                                              check=False).split(), "the launcher's window", pause=0.02)
-        wait_until(lambda: started.lines() is not None and themed(display, ids[0]), "the themed page",
-                   pause=0.02)
+        origin = window_origin(display, ids[0])
+        applied = []
+
+        def themed_yet():
+            if not applied and "-----> Aqui incia yep." in started.lines():
+                applied.append(started.since_start())
+            return themed(screen, origin)
+
+        wait_until(themed_yet, "the themed page", pause=0.005)
         themed_page = started.since_start()
+        if not applied:
+            wait_until(lambda: "-----> Aqui incia yep." in started.lines(), "the profile's events")
+            applied.append(started.since_start())
         time.sleep(IDLE_SECONDS)
-        return {"first command": first_command, "themed page": themed_page, "memory": started.memory()}
+        asked = [moment for moment, path in REQUESTED[asked_before:] if path == f"/launchs/{KEY}.json"]
+        return {"first command": first_command, "themed page": themed_page, "memory": started.memory(),
+                "profile asked": asked[0] - started.began, "events sent": applied[0], "profile requests": len(asked)}
     finally:
         started.stop()
 
@@ -203,7 +261,7 @@ def run_bare(program, ca_file, display, home):
     started = Started([program, ca_file, CONTENT_HOST.split(":")[0]], display, home, renderer)
     try:
         wait_until(lambda: any(line.startswith("load-finished") for line in started.lines()),
-                   "the bare page's load", pause=0.01)
+                   "the bare page's load", pause=0.005)
         loaded = started.since_start()
         time.sleep(IDLE_SECONDS)
         return {"load finished": loaded, "memory": started.memory()}
@@ -236,9 +294,13 @@ def report(label, launchers, bare):
         for measure in ("first command", "themed page"):
             value = median(runs, measure)
             print(f"    {measure:<27} {value:6.2f} s   {value / load:5.2f}x the bare page's load")
+        # Where the time between the two goes: the server's answer and the events, then the page.
+        print(f"    (profile asked at {median(runs, 'profile asked'):.2f} s, its events sent at "
+              f"{median(runs, 'events sent'):.2f} s)")
         for index, what in ((0, "all processes"), (1, "UI process")):
             ours, theirs = median(runs, "memory", index), median(bare, "memory", index)
             print(f"    PSS {what:<23} {ours:7.1f} MB   {ours / theirs:5.2f}x the bare page's")
+        print(f"    profile requests per start  {max(r['profile requests'] for r in runs)}")
 
 
 def main():
@@ -263,13 +325,14 @@ def main():
     files[f"/launchs/{KEY}.json"] = (json.dumps(PROFILE, indent=2).encode(), "application/json")
     server, thread = start_server(certificate, key, files)
     display = Display()
+    screen = ScreenReader(display)
     warm_homes = {name: launcher_home() for name in launchers}
     warm_bare = Home()
     results = {label: ({name: [] for name in launchers}, []) for label in ("cold", "warm")}
     try:
         # One start each makes the warm homes' caches (the media framework's registry among them).
         for name, program in launchers.items():
-            run_launcher(program, display, warm_homes[name])
+            run_launcher(program, display, screen, warm_homes[name])
         run_bare(bare_program, ca_file, display, warm_bare)
         for _ in range(rounds):
             for label in ("cold", "warm"):
@@ -277,7 +340,7 @@ def main():
                 for name, program in launchers.items():
                     home = launcher_home() if label == "cold" else warm_homes[name]
                     try:
-                        launcher_runs[name].append(run_launcher(program, display, home))
+                        launcher_runs[name].append(run_launcher(program, display, screen, home))
                     finally:
                         if label == "cold":
                             home.remove()
@@ -292,6 +355,7 @@ def main():
         for label, (launcher_runs, bare_runs) in results.items():
             report(label, launcher_runs, bare_runs)
     finally:
+        screen.close()
         display.close()
         for home in (*warm_homes.values(), warm_bare):
             home.remove()
