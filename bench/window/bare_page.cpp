@@ -5,7 +5,7 @@
 // Run: bench_bare_page [CA file HOST]
 // Prints "load-finished <seconds>" (from the process's start) once the page has loaded, then stays
 // open until it is killed, so that its memory can be read. The CA file, when given, is trusted for
-// HOST (the page's content host without its port), as the loopback launcher trusts it for the videos.
+// HOST (the page's content host without its port), as the bench's launcher trusts it for the videos.
 #include <cstdio>
 #include <cstring>
 #include <ctime>

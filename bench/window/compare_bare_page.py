@@ -1,12 +1,13 @@
 """Start-up and memory of the launcher against a bare web view showing the same page. Prints
 figures; never fails on them.
 
-Run: python3 compare_bare_page.py <bench_bare_page> <CA folder> <quorvel-launcher-loopback>...
+Run: python3 compare_bare_page.py <bench_bare_page> <CA folder> <quorvel-launcher-bench>...
                                    [--rounds N]
 (bench/window/run builds both and passes them.) Give more than one launcher, each as a path or as
 LABEL=path (two builds of the program, say), and every round starts each of them in turn.
 
-A loopback HTTPS content server on the launcher's fixed port serves one key's profile and the two
+A loopback HTTPS content server on the bench programs' fixed port (47817, beside the window
+tests' 47813, so that the two never meet) serves one key's profile and the two
 background videos (made here with GStreamer). Each round starts, one after the other: the launcher
 in a fresh home (cold), the bare page in a fresh home, then both again in homes used before (warm).
 The bare page runs with the web view's renderer as the launcher sets it (the DMA-BUF renderer off,
@@ -27,16 +28,21 @@ import json
 import os
 import shutil
 import signal
+import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "window"))
 from launcher_window import Display, Home, close_to, wait_until  # noqa: E402
-from test_instance_key import CONTENT_HOST, make_certificates, serve_https  # noqa: E402
+from test_instance_key import make_certificates  # noqa: E402
+
+PORT = 47817  # as bench/window/bench.cmake builds both programs
+CONTENT_HOST = f"localhost:{PORT}"
 
 KEY = "bench"
 ACCENT = "#ff0000"
@@ -98,7 +104,15 @@ def start_server(certificate, key, files):
         def log_message(self, *args):
             pass
 
-    server, thread = serve_https(Handler, certificate, key)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
+    except OSError as e:
+        raise SystemExit(f"port {PORT} on 127.0.0.1 is busy ({e}): the bench programs ask {CONTENT_HOST} alone")
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
     # A program killed at the end of its start hangs up mid-answer; that is no news.
     server.handle_error = lambda request, address: None
     return server, thread
