@@ -16,41 +16,6 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One share for every transfer of the run: the content host's address and its TLS session carry
-// over from one request to the next (the start's profile, the page's later loads, the update
-// check), so a later request skips the lookup and resumes the session instead of a full handshake.
-// Transfers run on several threads at once; libcurl asks for one lock per kind of shared data.
-class TransferShare {
-public:
-    TransferShare() : share_(curl_share_init()) {
-        if (!share_) return;
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
-    CURLSH* get() const { return share_; }
-
-private:
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<TransferShare*>(self)->mutexes_[data].lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<TransferShare*>(self)->mutexes_[data].unlock();
-    }
-
-    CURLSH* share_;
-    std::mutex mutexes_[CURL_LOCK_DATA_LAST];
-};
-
-// Made once after libcurl's global set-up and kept to the process's end: a transfer may still be
-// running on another thread when the program ends.
-CURLSH* transfer_share() {
-    static const TransferShare* share = new TransferShare;
-    return share->get();
-}
-
 struct CurlCleanup {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -135,7 +100,6 @@ void set_options(CURL* curl, const std::string& url, Transfer& t, char* error_bu
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (CURLSH* share = transfer_share()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
     // Less than a byte a second over the stall time is a peer that has gone quiet.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

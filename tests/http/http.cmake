@@ -7,8 +7,7 @@ function(quorvel_http_test_setup target)
   set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_include_directories(${target} PRIVATE ${here})
   if(NOT WIN32)
-    target_sources(${target} PRIVATE ${here}/posix/local_peer.cpp ${here}/posix/transfer_share_test.cpp
-                                     ${here}/peer/routes.cpp)
+    target_sources(${target} PRIVATE ${here}/posix/local_peer.cpp ${here}/peer/routes.cpp)
     return()
   endif()
 

@@ -160,7 +160,6 @@ struct HttpsServer::State {
     std::map<std::string, Generated> generated_;
     std::vector<std::string> requests_;
     std::vector<std::vector<std::string>> request_headers_;
-    std::vector<bool> resumed_sessions_;
     std::vector<std::thread> connections_;
 };
 
@@ -255,11 +254,6 @@ std::vector<std::vector<std::string>> HttpsServer::request_headers() const {
     return state_->request_headers_;
 }
 
-std::vector<bool> HttpsServer::resumed_sessions() const {
-    std::lock_guard lock(state_->mutex_);
-    return state_->resumed_sessions_;
-}
-
 void HttpsServer::State::accept_loop() {
     while (!stopping_) {
         pollfd p{listen_fd_, POLLIN, 0};
@@ -294,7 +288,6 @@ void HttpsServer::State::serve(int fd) {
             std::lock_guard lock(mutex_);
             requests_.push_back(target);
             request_headers_.push_back(header_lines(request));
-            resumed_sessions_.push_back(SSL_session_reused(ssl) == 1);
             if (auto it = routes_.find(path); it != routes_.end()) {
                 answer = it->second;
                 // Each answer takes its own cut.

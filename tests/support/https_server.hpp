@@ -78,9 +78,6 @@ public:
     std::vector<std::string> requests() const;
     /// The header lines of each request so far, in order, without the request line (POSIX only).
     std::vector<std::vector<std::string>> request_headers() const;
-    /// For each request so far, in order: whether its connection resumed an earlier TLS session
-    /// (POSIX only).
-    std::vector<bool> resumed_sessions() const;
 
 private:
     // The server itself on POSIX (https_server.cpp); under wine, a server the host's peer runs for

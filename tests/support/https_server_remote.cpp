@@ -175,8 +175,4 @@ std::vector<std::vector<std::string>> HttpsServer::request_headers() const {
     throw std::logic_error("request headers are kept by the POSIX server only");
 }
 
-std::vector<bool> HttpsServer::resumed_sessions() const {
-    throw std::logic_error("resumed sessions are seen by the POSIX server only");
-}
-
 }  // namespace quorvel::test
