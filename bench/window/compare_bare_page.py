@@ -59,7 +59,11 @@ PLAY_COLUMN = 640
 PAGE_BOTTOM = 719
 COLUMN_HEIGHT = 60
 IDLE_SECONDS = 8
-WINDOW_TITLE = "^Quorvel Launcher$"
+LAUNCHER_TITLE = "^Quorvel Launcher$"
+BARE_PAGE_TITLE = "^Quorvel bare page$"
+# The page's own title bar, drawn whatever the profile: the page's first paint.
+TITLE_BAR = (200, 10)
+TITLE_BAR_COLOR = (26, 26, 26)
 
 
 def make_videos(folder):
@@ -228,6 +232,17 @@ def window_origin(display, window):
     return int(values["X"]), int(values["Y"])
 
 
+def find_window(display, title):
+    ids = wait_until(lambda: display.run("xdotool", "search", "--onlyvisible", "--name", title, check=False).split(),
+                     "the window", pause=0.02)
+    return window_origin(display, ids[0])
+
+
+def drawn(screen, origin):
+    pixel = screen.column(origin[0] + TITLE_BAR[0], origin[1] + TITLE_BAR[1], 1)
+    return bool(pixel) and close_to(pixel[0], TITLE_BAR_COLOR)
+
+
 def themed(screen, origin):
     """The window tests' judgement: going up from the bottom bar, the first rows that differ from
     it (the play button's border) show the accent colour."""
@@ -247,14 +262,14 @@ def run_launcher(program, display, screen, home):
     try:
         wait_until(started.lines, "the launcher's first command", pause=0.005)
         first_command = started.since_start()
-        ids = wait_until(lambda: display.run("xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE,
-                                             check=False).split(), "the launcher's window", pause=0.02)
-        origin = window_origin(display, ids[0])
-        applied = []
+        origin = find_window(display, LAUNCHER_TITLE)
+        applied, painted = [], []
 
         def themed_yet():
             if not applied and "-----> Aqui incia yep." in started.lines():
                 applied.append(started.since_start())
+            if not painted and drawn(screen, origin):
+                painted.append(started.since_start())
             return themed(screen, origin)
 
         wait_until(themed_yet, "the themed page", pause=0.005)
@@ -262,23 +277,37 @@ def run_launcher(program, display, screen, home):
         if not applied:
             wait_until(lambda: "-----> Aqui incia yep." in started.lines(), "the profile's events")
             applied.append(started.since_start())
+        painted = painted or [themed_page]
         time.sleep(IDLE_SECONDS)
         asked = [moment for moment, path in REQUESTED[asked_before:] if path == f"/launchs/{KEY}.json"]
         return {"first command": first_command, "themed page": themed_page, "memory": started.memory(),
-                "profile asked": asked[0] - started.began, "events sent": applied[0], "profile requests": len(asked)}
+                "profile asked": asked[0] - started.began, "events sent": applied[0], "page drawn": painted[0],
+                "profile requests": len(asked)}
     finally:
         started.stop()
 
 
-def run_bare(program, ca_file, display, home):
+def run_bare(program, ca_file, display, screen, home):
     renderer = {"WEBKIT_DISABLE_DMABUF_RENDERER": os.environ.get("WEBKIT_DISABLE_DMABUF_RENDERER", "1")}
     started = Started([program, ca_file, CONTENT_HOST.split(":")[0]], display, home, renderer)
     try:
-        wait_until(lambda: any(line.startswith("load-finished") for line in started.lines()),
-                   "the bare page's load", pause=0.005)
-        loaded = started.since_start()
+        moments = {}
+
+        def loaded_and_drawn():
+            if "load finished" not in moments and any(line.startswith("load-finished") for line in started.lines()):
+                moments["load finished"] = started.since_start()
+            if "page drawn" not in moments and origin and drawn(screen, origin[0]):
+                moments["page drawn"] = started.since_start()
+            if not origin:
+                ids = display.run("xdotool", "search", "--onlyvisible", "--name", BARE_PAGE_TITLE, check=False).split()
+                if ids:
+                    origin.append(window_origin(display, ids[0]))
+            return len(moments) == 2
+
+        origin = []
+        wait_until(loaded_and_drawn, "the bare page's load and first paint", pause=0.005)
         time.sleep(IDLE_SECONDS)
-        return {"load finished": loaded, "memory": started.memory()}
+        return {**moments, "memory": started.memory()}
     finally:
         started.stop()
 
@@ -300,7 +329,7 @@ def median(runs, name, index=None):
 def report(label, launchers, bare):
     load = median(bare, "load finished")
     print(f"== {label} (median of {len(bare)})")
-    print(f"  bare page load-finished         {load:6.2f} s")
+    print(f"  bare page load-finished         {load:6.2f} s   (first paint {median(bare, 'page drawn'):.2f} s)")
     print(f"  bare page PSS                   all processes {median(bare, 'memory', 0):7.1f} MB   "
           f"UI process {median(bare, 'memory', 1):7.1f} MB")
     for name, runs in launchers.items():
@@ -310,7 +339,7 @@ def report(label, launchers, bare):
             print(f"    {measure:<27} {value:6.2f} s   {value / load:5.2f}x the bare page's load")
         # Where the time between the two goes: the server's answer and the events, then the page.
         print(f"    (profile asked at {median(runs, 'profile asked'):.2f} s, its events sent at "
-              f"{median(runs, 'events sent'):.2f} s)")
+              f"{median(runs, 'events sent'):.2f} s, the page's first paint at {median(runs, 'page drawn'):.2f} s)")
         for index, what in ((0, "all processes"), (1, "UI process")):
             ours, theirs = median(runs, "memory", index), median(bare, "memory", index)
             print(f"    PSS {what:<23} {ours:7.1f} MB   {ours / theirs:5.2f}x the bare page's")
@@ -347,7 +376,7 @@ def main():
         # One start each makes the warm homes' caches (the media framework's registry among them).
         for name, program in launchers.items():
             run_launcher(program, display, screen, warm_homes[name])
-        run_bare(bare_program, ca_file, display, warm_bare)
+        run_bare(bare_program, ca_file, display, screen, warm_bare)
         for _ in range(rounds):
             for label in ("cold", "warm"):
                 launcher_runs, bare_runs = results[label]
@@ -360,7 +389,7 @@ def main():
                             home.remove()
                 home = Home() if label == "cold" else warm_bare
                 try:
-                    bare_runs.append(run_bare(bare_program, ca_file, display, home))
+                    bare_runs.append(run_bare(bare_program, ca_file, display, screen, home))
                 finally:
                     if label == "cold":
                         home.remove()
