@@ -2,13 +2,13 @@
 figures; never fails on them.
 
 Run: python3 compare_bare_page.py <bench_bare_page> <CA folder> <quorvel-launcher-bench>...
-                                   [--rounds N]
+                                   [--rounds N] [--answer-delay SECONDS]
 (bench/window/run builds both and passes them.) Give more than one launcher, each as a path or as
 LABEL=path (two builds of the program, say), and every round starts each of them in turn.
 
 A loopback HTTPS content server on the bench programs' fixed port (47817, beside the window
-tests' 47813, so that the two never meet) serves one key's profile and the two
-background videos (made here with GStreamer). Each round starts, one after the other: the launcher
+tests' 47813, so that the two never meet) serves one key's profile and the two background videos
+(made here with GStreamer). Each round starts, one after the other: the launcher
 in a fresh home (cold), the bare page in a fresh home, then both again in homes used before (warm).
 The bare page runs with the web view's renderer as the launcher sets it (the DMA-BUF renderer off,
 unless the environment says otherwise), so that the comparison is of everything else.
@@ -16,9 +16,13 @@ The launcher's home has that key saved, so its first getpass themes the page.
 
 Measured from the start of each process: for the launcher, its first command (the page's getpass)
 and the themed page (the play button's border in the profile's colour, judged as the window tests
-judge it); for the bare page, its load-finished. After a few idle seconds: the proportional set
-size (PSS) of the program with all its web processes, and of the program (the UI process) alone.
-The ratios divide the launcher's medians by the bare page's.
+judge it), with when the server was asked for the profile, when its events were sent and when the
+page's title bar was first drawn; for the bare page, its load-finished and first paint. After a few
+idle seconds: the proportional set size (PSS) of the program with all its web processes, and of the
+program (the UI process) alone.
+The ratios divide the launcher's medians by the bare page's. On loopback a profile comes back in
+a few milliseconds; --answer-delay holds every answer of the server (the profile and the videos,
+for both programs) as long as a distant content host would take.
 """
 import argparse
 import ctypes
@@ -90,10 +94,11 @@ def make_videos(folder):
 REQUESTED = []  # (moment, path) of every request the server had, in order
 
 
-def start_server(certificate, key, files):
+def start_server(certificate, key, files, answer_delay):
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
             REQUESTED.append((time.monotonic(), self.path))
+            time.sleep(answer_delay)
             found = files.get(self.path)
             if found is None:
                 self.send_error(404)
@@ -352,6 +357,8 @@ def main():
     arguments.add_argument("ca_folder")
     arguments.add_argument("launchers", nargs="+", metavar="launcher")
     arguments.add_argument("--rounds", type=int, default=3)
+    arguments.add_argument("--answer-delay", type=float, default=0, metavar="SECONDS",
+                           help="hold every answer this long, as a distant content host would")
     options = arguments.parse_args()
     launchers = {}
     for given in options.launchers:
@@ -366,7 +373,7 @@ def main():
     certificate, key = make_certificates(ca_folder)
     files = make_videos(work)
     files[f"/launchs/{KEY}.json"] = (json.dumps(PROFILE, indent=2).encode(), "application/json")
-    server, thread = start_server(certificate, key, files)
+    server, thread = start_server(certificate, key, files, options.answer_delay)
     display = Display()
     screen = ScreenReader(display)
     warm_homes = {name: launcher_home() for name in launchers}
@@ -394,7 +401,7 @@ def main():
                     if label == "cold":
                         home.remove()
         print(f"(load average over the last minute: {os.getloadavg()[0]:.2f}; the machine is shared, "
-              "so the figures are noisy)")
+              f"so the figures are noisy; every answer held {options.answer_delay:.2f} s)")
         for label, (launcher_runs, bare_runs) in results.items():
             report(label, launcher_runs, bare_runs)
     finally:
