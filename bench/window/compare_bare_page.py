@@ -359,7 +359,7 @@ def main():
     arguments.add_argument("--rounds", type=int, default=3)
     arguments.add_argument("--answer-delay", type=float, default=0, metavar="SECONDS",
                            help="hold every answer this long, as a distant content host would")
-    options = arguments.parse_args()
+    options = arguments.parse_intermixed_args()
     launchers = {}
     for given in options.launchers:
         label, _, path = given.rpartition("=")
