@@ -7,8 +7,8 @@ Run: python3 compare_bare_page.py <bench_bare_page> <CA folder> <quorvel-launche
 LABEL=path (two builds of the program, say), and every round starts each of them in turn.
 
 A loopback HTTPS content server on the bench programs' fixed port (47817, beside the window
-tests' 47813, so that the two never meet) serves one key's profile and the two background videos
-(made here with GStreamer). Each round starts, one after the other: the launcher
+tests' 47813, so that the two never meet), in a process of its own (content_server.py), serves
+one key's profile and the two background videos (made here with GStreamer). Each round starts, one after the other: the launcher
 in a fresh home (cold), the bare page in a fresh home, then both again in homes used before (warm).
 The bare page runs with the web view's renderer as the launcher sets it (the DMA-BUF renderer off,
 unless the environment says otherwise), so that the comparison is of everything else.
@@ -27,17 +27,14 @@ for both programs) as long as a distant content host would take.
 import argparse
 import ctypes
 import ctypes.util
-import http.server
 import json
 import os
 import shutil
 import signal
-import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,61 +67,51 @@ TITLE_BAR = (200, 10)
 TITLE_BAR_COLOR = (26, 26, 26)
 
 
-def make_videos(folder):
-    """The profile's background and the default one, as the demo makes its videos; {} without
-    GStreamer's command line (the page then shows no video in either program)."""
-    videos = {}
+def make_site(folder):
+    """The served files: the profile and the two backgrounds, made as the demo makes its videos
+    (without GStreamer's command line there are none, and neither program shows a video)."""
+    os.makedirs(os.path.join(folder, "launchs"))
+    os.makedirs(os.path.join(folder, "backgrounds"))
+    with open(os.path.join(folder, "launchs", f"{KEY}.json"), "w") as f:
+        json.dump(PROFILE, f, indent=2)
     for name, background, foreground in (("bench.mp4", "0xff0d2b22", "0xffff0000"),
                                          ("bypass.mp4", "0xff1a1a1a", "0xff5a5a5a")):
-        path = os.path.join(folder, name)
         made = subprocess.run(
             ["gst-launch-1.0", "-q", "videotestsrc", "num-buffers=96", "pattern=ball", "motion=sweep",
              f"background-color={background}", f"foreground-color={foreground}", "!",
              "video/x-raw,width=640,height=360,framerate=24/1", "!", "videoconvert", "!",
-             "avenc_mpeg4", "bitrate=400000", "!", "mp4mux", "!", "filesink", f"location={path}"],
+             "avenc_mpeg4", "bitrate=400000", "!", "mp4mux", "!", "filesink",
+             f"location={os.path.join(folder, 'backgrounds', name)}"],
             capture_output=True)
         if made.returncode != 0:
             print(f"(no video: gst-launch-1.0 failed: {made.stderr.decode(errors='replace').strip()})")
-            return {}
-        with open(path, "rb") as f:
-            videos[f"/backgrounds/{name}"] = (f.read(), "video/mp4")
-    return videos
+            return
 
 
-REQUESTED = []  # (moment, path) of every request the server had, in order
+class ContentServer:
+    """content_server.py in a process of its own; `requests()` gives (moment, path) of every request
+    so far, the moments in this process's monotonic clock."""
 
+    def __init__(self, certificate, key, folder, answer_delay, work):
+        self.log = os.path.join(work, "requests.log")
+        self.process = subprocess.Popen(
+            [sys.executable, "-B", os.path.join(HERE, "content_server.py"), str(PORT), certificate, key, folder,
+             str(answer_delay), self.log], stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.process.wait()
+            raise SystemExit(f"the content server did not start: is port {PORT} on 127.0.0.1 busy? The bench "
+                             f"programs ask {CONTENT_HOST} alone")
 
-def start_server(certificate, key, files, answer_delay):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            REQUESTED.append((time.monotonic(), self.path))
-            time.sleep(answer_delay)
-            found = files.get(self.path)
-            if found is None:
-                self.send_error(404)
-                return
-            body, kind = found
-            self.send_response(200)
-            self.send_header("Content-Type", kind)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [(float(moment), path) for moment, _, path in (line.rstrip("\n").partition(" ") for line in f)
+                    if path]
 
-        def log_message(self, *args):
-            pass
-
-    try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-    except OSError as e:
-        raise SystemExit(f"port {PORT} on 127.0.0.1 is busy ({e}): the bench programs ask {CONTENT_HOST} alone")
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(certificate, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    # A program killed at the end of its start hangs up mid-answer; that is no news.
-    server.handle_error = lambda request, address: None
-    return server, thread
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
 
 
 # --- processes and their memory
@@ -261,8 +248,8 @@ def themed(screen, origin):
     return False
 
 
-def run_launcher(program, display, screen, home):
-    asked_before = len(REQUESTED)
+def run_launcher(program, display, screen, server, home):
+    asked_before = len(server.requests())
     started = Started([program], display, home)
     try:
         wait_until(started.lines, "the launcher's first command", pause=0.005)
@@ -284,7 +271,7 @@ def run_launcher(program, display, screen, home):
             applied.append(started.since_start())
         painted = painted or [themed_page]
         time.sleep(IDLE_SECONDS)
-        asked = [moment for moment, path in REQUESTED[asked_before:] if path == f"/launchs/{KEY}.json"]
+        asked = [moment for moment, path in server.requests()[asked_before:] if path == f"/launchs/{KEY}.json"]
         return {"first command": first_command, "themed page": themed_page, "memory": started.memory(),
                 "profile asked": asked[0] - started.began, "events sent": applied[0], "page drawn": painted[0],
                 "profile requests": len(asked)}
@@ -371,9 +358,9 @@ def main():
 
     work = tempfile.mkdtemp(prefix="quorvel-bench-")
     certificate, key = make_certificates(ca_folder)
-    files = make_videos(work)
-    files[f"/launchs/{KEY}.json"] = (json.dumps(PROFILE, indent=2).encode(), "application/json")
-    server, thread = start_server(certificate, key, files, options.answer_delay)
+    site = os.path.join(work, "site")
+    make_site(site)
+    server = ContentServer(certificate, key, site, options.answer_delay, work)
     display = Display()
     screen = ScreenReader(display)
     warm_homes = {name: launcher_home() for name in launchers}
@@ -382,7 +369,7 @@ def main():
     try:
         # One start each makes the warm homes' caches (the media framework's registry among them).
         for name, program in launchers.items():
-            run_launcher(program, display, screen, warm_homes[name])
+            run_launcher(program, display, screen, server, warm_homes[name])
         run_bare(bare_program, ca_file, display, screen, warm_bare)
         for _ in range(rounds):
             for label in ("cold", "warm"):
@@ -390,7 +377,7 @@ def main():
                 for name, program in launchers.items():
                     home = launcher_home() if label == "cold" else warm_homes[name]
                     try:
-                        launcher_runs[name].append(run_launcher(program, display, screen, home))
+                        launcher_runs[name].append(run_launcher(program, display, screen, server, home))
                     finally:
                         if label == "cold":
                             home.remove()
@@ -409,9 +396,7 @@ def main():
         display.close()
         for home in (*warm_homes.values(), warm_bare):
             home.remove()
-        server.shutdown()
-        server.server_close()
-        thread.join()
+        server.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
