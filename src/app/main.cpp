@@ -3,9 +3,11 @@
 
 #include "app/commands.hpp"
 #include "app/link_rule.hpp"
+#include "instances/list_commands.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "presence/presence_updates.hpp"
+#include "profile/profile_prefetch.hpp"
 #include "runtime/console.hpp"
 #include "runtime/start_time.hpp"
 #include "runtime/task_pool.hpp"
@@ -34,6 +36,10 @@ int main() {
 
     if (auto reason = update::update_check_disabled_reason(update::update_settings_of_this_build()))
         console::err(*reason);
+
+    // The page asks for the saved key's profile only once it has loaded; fetched now, the answer
+    // is there by then. A list that cannot be read is left for the page's getpass to report.
+    if (auto key = instances::key_reading_would_load(); key && *key) profile::prefetch_profile(**key);
 
     static const CommandTable table = app::make_command_table();
     static const shell::Configuration configuration{table, app::link_opens_externally};

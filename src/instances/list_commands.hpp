@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "base/error.hpp"
@@ -14,6 +15,11 @@ void register_list_commands(CommandTable& table);
 /// Picks the current key out of the saved list (or "default" past its end) and loads its
 /// profile. Never writes the list.
 Result<> reading();
+
+/// The key whose profile `reading` would load now, found as it finds it but printing nothing and
+/// changing nothing (the current key when the list names none); nothing when it would load none.
+/// Fails as `reading` fails to read the list.
+Result<std::optional<std::string>> key_reading_would_load();
 
 /// Appends `gamekey`, makes index 0 current, and loads the profile of the key just added.
 Result<> status_command(const std::string& gamekey);

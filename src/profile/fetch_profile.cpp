@@ -2,6 +2,7 @@
 
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
+#include "profile/profile_prefetch.hpp"
 #include "profile/read_profile.hpp"
 #include "runtime/console.hpp"
 #include "runtime/settings.hpp"
@@ -16,6 +17,11 @@ std::string profile_address(const std::string& key) {
 ProfileOutcome fetch_profile(const std::string& key) {
     auto address = profile_address(key);
     console::out(address);
+    if (auto prefetched = take_prefetched_profile(key)) return std::move(*prefetched);
+    return fetch_profile_at(address);
+}
+
+ProfileOutcome fetch_profile_at(const std::string& address) {
     auto response = http::get(address);
     // Why no answer came is not kept: every such case shows the no-instance state, except a
     // redirect away from https, which is the server's fault and not a missing profile.

@@ -22,8 +22,11 @@ using ProfileOutcome = std::variant<Fetched, NotAvailable, Failed>;
 /// that no key can reach another path, a query or another host.
 std::string profile_address(const std::string& key);
 
-/// Prints the address, fetches it with a fresh client and reads the body as a profile. Changes no
-/// slot of `current_profile`.
+/// Prints the address; then gives the outcome of start-up's prefetch of this key when one is
+/// waiting (profile_prefetch.hpp), else fetches the address. Changes no slot of `current_profile`.
 ProfileOutcome fetch_profile(const std::string& key);
+
+/// Fetches `address` with a fresh client and reads the body as a profile; prints nothing.
+ProfileOutcome fetch_profile_at(const std::string& address);
 
 }  // namespace quorvel::profile

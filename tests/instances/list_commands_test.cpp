@@ -1,5 +1,7 @@
 #include "instance_list_fixture.hpp"
 
+#include "http/http_text.hpp"
+
 namespace quorvel::test {
 namespace {
 
@@ -354,6 +356,54 @@ TEST_F(InstanceList, CommandsBuildOnEachOthersFile) {
     ASSERT_TRUE(run("past"));
     Lines expected = Lines{past_end} + loads("b") + Lines{key_line("b"), value_line("1")} + loads("b");
     EXPECT_EQ(capture.out_lines(), expected);
+}
+
+// Start-up prefetches the profile of the key the page's getpass will load: it must find the very
+// key reading finds, and print and change nothing while it looks.
+TEST_F(InstanceList, TheKeyReadingWouldLoadIsTheOneGetpassLoads) {
+    const struct {
+        const char* title;
+        std::optional<std::string> file;  // nothing: no file
+        std::optional<std::string> key;   // nothing: getpass loads no profile
+        std::string error_part = "";
+    } cases[] = {
+        {"first start: the current key", {}, "kept"},
+        {"the key at the index", R"({"gamekeys":["a","b"],"value":1})", "b"},
+        {"index past the end", R"({"value":3,"gamekeys":["a","b"]})", "default"},
+        {"no usable value", R"({"value":-1,"gamekeys":["a"]})", "kept"},
+        {"gamekeys not an array", R"({"value":0,"gamekeys":{"0":"a"}})", "kept"},
+        {"element not a text", R"({"value":0,"gamekeys":[5]})", std::nullopt},
+        {"a key with a slash", R"({"value":0,"gamekeys":["x/y"]})", "x/y"},
+        {"unreadable file", "{}x", std::nullopt, "parse error at line 1, column 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        clear_documents();
+        if (c.file) write_file(*c.file);
+        reset("kept");
+
+        auto key = instances::key_reading_would_load();
+        if (!c.error_part.empty()) {
+            ASSERT_FALSE(key);
+            EXPECT_NE(key.error().text.find(c.error_part), std::string::npos) << key.error().text;
+        } else {
+            ASSERT_TRUE(key) << key.error().text;
+            EXPECT_EQ(*key, c.key);
+        }
+        EXPECT_TRUE(capture.out_lines().empty());
+        EXPECT_EQ(current_gamekey().get(), "kept");
+        EXPECT_EQ(file_bytes(), c.file);
+
+        const std::size_t requests_before = server.requests().size();
+        (void)run("getpass");
+        const auto requests = server.requests();
+        if (c.key) {
+            ASSERT_EQ(requests.size(), requests_before + 1);
+            EXPECT_EQ(requests.back(), "/launchs/" + http::encode_path_segment(*c.key) + ".json");
+        } else {
+            EXPECT_EQ(requests.size(), requests_before);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "profile/current_profile.hpp"
 #include "profile/load_profile.hpp"
+#include "profile/profile_prefetch.hpp"
 #include "profile/store_profile.hpp"
 #include "runtime/current_gamekey.hpp"
 #include "support/console_capture.hpp"
@@ -298,6 +300,69 @@ TEST_F(LoadProfile, OverlappingLoadsApplyInTheOrderTheyStarted) {
     EXPECT_TRUE(first_result && second_result);
     EXPECT_EQ(slots(), closed);
     EXPECT_EQ(window->events(), yep_row(playable) + yep_row(closed));
+}
+
+// Start-up fetches the saved key's profile before the page asks for it. Only the first load, and
+// only for that very key, may take the answer; any other load fetches for itself.
+TEST_F(LoadProfile, TheFirstLoadOfThePrefetchedKeyTakesThePrefetchedAnswer) {
+    const MyData other{
+        {"#00ff00", "Other", "Other", "https://cdn/o.mp4"}, {"3", "https://cdn/o/", "ol", "os"}, {true, ""}};
+    const std::string early_path = "/launchs/early.json";
+    auto early_requests = [&] {
+        auto requested = server.requests();
+        return static_cast<std::size_t>(std::count(requested.begin(), requested.end(), early_path));
+    };
+    auto lines_of_load = [&](const std::string& key, const MyData& shown) {
+        return Lines{"-----> Aqui incia JSON.", "https://" + server.host() + "/launchs/" + key + ".json"} +
+               stored_lines(shown) + Lines{"-----> Aqui incia yep."};
+    };
+    std::atomic<bool> released{false};
+    server.route(early_path, {.body = profile_json(playable), .before_answer = [&] {
+                                  // A guard against hanging, not a measurement.
+                                  for (int i = 0; i < 10000 && !released; ++i)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              }});
+    server.route("/launchs/other.json", {200, profile_json(other)});
+
+    struct Case {
+        const char* title;
+        bool held;  // the prefetch's answer waits until the first load has applied
+        std::vector<std::string> loads;
+        std::vector<std::size_t> early_requests_after_each_load;
+        std::vector<MyData> shown;
+    } cases[] = {
+        // One request for two loads would mean the second took an answer that may have changed.
+        {"the prefetched key, twice", false, {"early", "early"}, {1, 2}, {playable, playable}},
+        {"another key before the prefetch has its answer, then the prefetched key",
+         true,
+         {"other", "early"},
+         {1, 2},
+         {other, playable}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        reset();
+        released = !c.held;
+        const std::size_t earlier = early_requests();
+        prefetch_profile("early");
+        while (early_requests() == earlier) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(capture.out_lines().empty());
+
+        Lines expected_lines;
+        Events expected_events;
+        for (std::size_t i = 0; i < c.loads.size(); ++i) {
+            current_gamekey().set(c.loads[i]);
+            EXPECT_TRUE(load_profile());
+            released = true;
+            EXPECT_EQ(early_requests() - earlier, c.early_requests_after_each_load[i]) << "after load " << i;
+            expected_lines = expected_lines + lines_of_load(c.loads[i], c.shown[i]);
+            expected_events = expected_events + yep_row(c.shown[i]);
+        }
+        EXPECT_EQ(capture.out_lines(), expected_lines);
+        EXPECT_EQ(window->events(), expected_events);
+        EXPECT_EQ(slots(), c.shown.back());
+        EXPECT_FALSE(take_prefetched_profile("early"));
+    }
 }
 
 }  // namespace

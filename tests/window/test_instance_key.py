@@ -1,5 +1,6 @@
-"""A key typed into the built launcher's page themes it: the loopback program in a real X display
-against a real HTTPS content server on 127.0.0.1, with a CA made for this run.
+"""A key typed into the built launcher's page themes it, and so does a key saved before the start:
+the loopback program in a real X display against a real HTTPS content server on 127.0.0.1, with a
+CA made for this run.
 
 Run: python3 test_instance_key.py <path to quorvel-launcher-loopback> <its CA folder>
 The program trusts <CA folder>/ca.pem and asks localhost:47813, both fixed when it was built.
@@ -224,6 +225,42 @@ class InstanceKey(unittest.TestCase):
         with open(config, "rb") as f:
             self.assertEqual(f.read(),
                              b'{\n  "gamekeys": [\n    "' + KEY.encode() + b'"\n  ],\n  "value": 0\n}')
+
+        launcher.click(*CLOSE)
+        self.assertEqual(launcher.wait_exit(), 0, launcher.stderr_text())
+
+    def test_a_saved_key_themes_the_page_at_start_from_one_fetch(self):
+        # Start-up fetches the saved key's profile before the page asks for it; the page's getpass
+        # takes that answer rather than asking the server again.
+        folder = self.home.path("Documents", "QuorvelLauncher")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "config.json"), "w") as f:
+            json.dump({"gamekeys": [KEY], "value": 0}, f)
+        launcher = Launcher(PROGRAM, self.display, self.home)
+        self.addCleanup(launcher.stop)
+        launcher.wait_for_window()
+        launcher.wait_for_page(*TITLE_BAR, TITLE_BAR_COLOR)
+
+        expected = [
+            "-----> Aqui incia reading.",
+            f"El valor de gamekey es: {KEY}",
+            "El valor de 'value' en el JSON es: 0",
+            "-----> Aqui incia JSON.",
+            f"https://{CONTENT_HOST}/launchs/{KEY}.json",
+            f"Launcher Color: {ACCENT}",
+            "-----> Aqui incia yep.",
+        ]
+        try:
+            wait_until(lambda: in_order(launcher.stdout_lines(), expected),
+                       "the page's getpass to load the saved key's profile", deadline_seconds=30)
+        except Failure:
+            self.fail("standard output lacks the getpass lines in order:\n"
+                      + "\n".join(launcher.stdout_lines()))
+        self.wait_for_play_border(launcher, ACCENT_RGB, "the page takes the saved key's colour")
+        # One fetch, of the saved key: a prefetch the page's load did not take, or one of another
+        # key, would show as a second profile request.
+        profiles = [path for path in self.server.requested if path.startswith("/launchs/")]
+        self.assertEqual(profiles, [f"/launchs/{KEY}.json"])
 
         launcher.click(*CLOSE)
         self.assertEqual(launcher.wait_exit(), 0, launcher.stderr_text())
