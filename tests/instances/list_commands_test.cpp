@@ -1,6 +1,7 @@
 #include "instance_list_fixture.hpp"
 
 #include "http/http_text.hpp"
+#include "server_contract/profile_path.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -399,7 +400,9 @@ TEST_F(InstanceList, TheKeyReadingWouldLoadIsTheOneGetpassLoads) {
         const auto requests = server.requests();
         if (c.key) {
             ASSERT_EQ(requests.size(), requests_before + 1);
-            EXPECT_EQ(requests.back(), "/launchs/" + http::encode_path_segment(*c.key) + ".json");
+            std::string profile = "/";
+            profile += server_contract::profile_path(*c.key);
+            EXPECT_EQ(requests.back(), profile);
         } else {
             EXPECT_EQ(requests.size(), requests_before);
         }
