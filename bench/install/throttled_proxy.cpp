@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long smallest_body_piece = 100;
 
 // Sent in pieces this large, so the rate is kept within a few milliseconds.
-constexpr std::size_t piece_size = 16 * 1024;
+constexpr std::size_t piece_size = std::size_t{16} * 1024;
 
 bool send_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {

@@ -72,7 +72,7 @@ void answer_from_file(const std::filesystem::path& out, const httplib::Request& 
     }
     response.set_content_provider(static_cast<std::size_t>(size), content_type_of(*file),
                                   [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                      std::array<char, 64 * 1024> buffer;
+                                      std::array<char, std::size_t{64} * 1024> buffer;
                                       stream->clear();
                                       stream->seekg(static_cast<std::streamoff>(offset));
                                       const auto wanted = static_cast<std::streamsize>(std::min(length, buffer.size()));
