@@ -116,6 +116,26 @@ Walk open_beneath(int base, const std::vector<std::string>& names, bool make_mis
     return open_name_by_name(base, names, make_missing);
 }
 
+// What stands at `target` in the folder `folder` before it is replaced: its status when there is an
+// entry, nothing when there is none. A link the caller skips is `skipped`; a folder is refused,
+// since no file may be renamed over one.
+struct EntryToReplace {
+    bool skipped = false;
+    std::optional<struct stat> status;
+};
+Result<EntryToReplace> entry_to_replace(int folder, const std::string& target, LinkAtName at_link) {
+    struct stat status{};
+    if (::fstatat(folder, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return errno_failure(errno);
+        return EntryToReplace{};
+    }
+    // A link is replaced as a name of its own: the rename never follows it.
+    if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip)
+        return EntryToReplace{.skipped = true, .status = std::nullopt};
+    if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
+    return EntryToReplace{.skipped = false, .status = status};
+}
+
 }  // namespace
 
 Result<Folder> Folder::open(const std::filesystem::path& path) {
@@ -183,22 +203,15 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     if (!is_plain_name(name)) return std::nullopt;
     const std::string target(name);
 
+    auto existing = entry_to_replace(fd_, target, at_link);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->skipped) return std::nullopt;
+    const bool exists = existing->status.has_value();
     std::optional<mode_t> kept_mode;
-    bool exists = false;
-    struct stat status{};
-    if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        exists = true;
-        // A link is replaced as a name of its own: the rename never follows it.
-        if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip) return std::nullopt;
-        if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
-        if (S_ISREG(status.st_mode)) {
-            // Writing the file in place needed permission to write it; replacing it needs no less.
-            if (::faccessat(fd_, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-                return errno_failure(errno);
-            kept_mode = status.st_mode & 0777;
-        }
-    } else if (errno != ENOENT) {
-        return errno_failure(errno);
+    if (exists && S_ISREG(existing->status->st_mode)) {
+        // Writing the file in place needed permission to write it; replacing it needs no less.
+        if (::faccessat(fd_, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) return errno_failure(errno);
+        kept_mode = existing->status->st_mode & 0777;
     }
 
     static std::atomic<unsigned> counter{0};
@@ -223,15 +236,10 @@ Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view te
     if (names_self(name) || names_self(temporary)) return errno_failure(EISDIR);
     if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
     const std::string target(name);
-    bool exists = false;
-    struct stat status{};
-    if (::fstatat(fd_, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        exists = true;
-        if (S_ISLNK(status.st_mode) && at_link == LinkAtName::skip) return std::nullopt;
-        if (S_ISDIR(status.st_mode)) return errno_failure(EISDIR);
-    } else if (errno != ENOENT) {
-        return errno_failure(errno);
-    }
+    auto existing = entry_to_replace(fd_, target, at_link);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->skipped) return std::nullopt;
+    const bool exists = existing->status.has_value();
 
     const std::string kept(temporary);
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;

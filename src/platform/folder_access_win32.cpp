@@ -160,6 +160,26 @@ DWORD remove_beneath(HANDLE folder, const std::wstring& name) {
     return mark_for_removal(opened.handle.get());
 }
 
+// What stands at `target` in `folder` before it is replaced: its tag when there is an entry,
+// nothing when there is none. A link the caller skips is `skipped`; a folder (or a link to one) is
+// refused, since no file may be renamed over it.
+struct EntryToReplace {
+    bool skipped = false;
+    std::optional<Tag> tag;
+};
+Result<EntryToReplace> entry_to_replace(HANDLE folder, const std::wstring& target, LinkAtName at_link) {
+    auto old = open_beneath(folder, target, FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
+    if (old.status < 0) {
+        if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) return windows_failure(error);
+        return EntryToReplace{.skipped = false, .tag = std::nullopt};
+    }
+    auto tag = tag_or_failure(old.handle.get());
+    if (!tag) return std::unexpected(tag.error());
+    if (tag->link && at_link == LinkAtName::skip) return EntryToReplace{.skipped = true, .tag = std::nullopt};
+    if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
+    return EntryToReplace{.skipped = false, .tag = *tag};
+}
+
 }  // namespace
 
 Result<Folder> Folder::open(const std::filesystem::path& path) {
@@ -237,23 +257,16 @@ Result<std::optional<FileReplacement>> Folder::replace_file(std::string_view nam
     const HANDLE folder = handle_of(fd_);
     const std::wstring target = wide_text(name);
 
-    bool exists = false;
+    auto existing = entry_to_replace(folder, target, at_link);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->skipped) return std::nullopt;
+    const bool exists = existing->tag.has_value();
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    auto old = open_beneath(folder, target, FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
-    if (old.status >= 0) {
-        exists = true;
-        auto tag = tag_or_failure(old.handle.get());
-        if (!tag) return std::unexpected(tag.error());
-        if (tag->link && at_link == LinkAtName::skip) return std::nullopt;
-        // A link to a folder is a folder entry that no file may be renamed over.
-        if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
+    if (const auto& tag = existing->tag) {
         // Writing a read-only file in place would be refused; replacing it is no less.
         if ((tag->attributes & FILE_ATTRIBUTE_READONLY) != 0) return windows_failure(ERROR_ACCESS_DENIED);
         if (!tag->link && (tag->attributes & kept_attributes) != 0) attributes = tag->attributes & kept_attributes;
-    } else if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) {
-        return windows_failure(error);
     }
-    old.handle = WindowsHandle();
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -290,18 +303,10 @@ Result<std::optional<FileReplacement>> Folder::continue_file(std::string_view te
     if (names_self(name) || names_self(temporary)) return failure_of(folder_error());
     if (!is_plain_name(name) || !is_plain_name(temporary) || name == temporary) return std::nullopt;
     const HANDLE folder = handle_of(fd_);
-    bool exists = false;
-    auto old = open_beneath(folder, wide_text(name), FILE_READ_ATTRIBUTES, share_all, FILE_OPEN, 0);
-    if (old.status >= 0) {
-        exists = true;
-        auto tag = tag_or_failure(old.handle.get());
-        if (!tag) return std::unexpected(tag.error());
-        if (tag->link && at_link == LinkAtName::skip) return std::nullopt;
-        if ((tag->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure_of(folder_error());
-    } else if (const DWORD error = error_of(old.status); error != ERROR_FILE_NOT_FOUND) {
-        return windows_failure(error);
-    }
-    old.handle = WindowsHandle();
+    auto existing = entry_to_replace(folder, wide_text(name), at_link);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->skipped) return std::nullopt;
+    const bool exists = existing->tag.has_value();
 
     const std::wstring kept = wide_text(temporary);
     for (int attempt = 0; attempt < 2; ++attempt) {
