@@ -39,7 +39,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "window"))
-from launcher_window import Display, Home, close_to, wait_until  # noqa: E402
+from launcher_window import Display, Home, close_to, descendants, wait_until  # noqa: E402
 from test_instance_key import make_certificates  # noqa: E402
 
 PORT = 47817  # as bench/window/bench.cmake builds both programs
@@ -115,24 +115,6 @@ class ContentServer:
 
 
 # --- processes and their memory
-
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        try:
-            tasks = os.listdir(f"/proc/{current}/task")
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open(f"/proc/{current}/task/{task}/children") as f:
-                    todo.extend(int(c) for c in f.read().split())
-            except OSError:
-                pass
-    return found
-
 
 def pss_kb(pid):
     try:

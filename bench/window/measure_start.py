@@ -16,24 +16,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "window"))
-from launcher_window import Display, Home, Launcher, close_to, wait_until  # noqa: E402
+from launcher_window import Display, Home, Launcher, close_to, descendants, wait_until  # noqa: E402
 
 TITLE_BAR = (200, 10)
 TITLE_BAR_COLOR = (26, 26, 26)
-
-
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        for task in os.listdir(f"/proc/{current}/task"):
-            try:
-                with open(f"/proc/{current}/task/{task}/children") as f:
-                    todo.extend(int(c) for c in f.read().split())
-            except OSError:
-                pass
-    return found
 
 
 def memory_of(pid):

@@ -33,6 +33,26 @@ def wait_until(check, what, deadline_seconds=60, pause=0.2):
         time.sleep(pause)
 
 
+def descendants(pid):
+    """The process `pid` and every process below it, found through /proc; one that ends meanwhile
+    is passed over."""
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        try:
+            tasks = os.listdir(f"/proc/{current}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{current}/task/{task}/children") as f:
+                    todo.extend(int(c) for c in f.read().split())
+            except OSError:
+                pass
+    return found
+
+
 class Display:
     """A private Xvfb on a display number it picks itself; stopped by `close`."""
 
