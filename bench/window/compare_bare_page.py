@@ -14,9 +14,10 @@ The bare page runs with the web view's renderer as the launcher sets it (the DMA
 unless the environment says otherwise), so that the comparison is of everything else.
 The launcher's home has that key saved, so its first getpass themes the page.
 
-Measured from the start of each process: for the launcher, its first command (the page's getpass)
-and the themed page (the play button's border in the profile's colour, judged as the window tests
-judge it), with when the server was asked for the profile, when its events were sent and when the
+Measured from the start of each process: for the launcher, its first command (the page's getpass),
+the theme shown (the first frame in which the play button's border leaves the load state's white
+for the profile's colour) and the themed page (the border in the profile's colour, judged as the
+window tests judge it, once the page's own .4 s fade has run), with when the server was asked for the profile, when its events were sent and when the
 page's title bar was first drawn; for the bare page, its load-finished and first paint. After a few
 idle seconds: the proportional set size (PSS) of the program with all its web processes, and of the
 program (the UI process) alone.
@@ -217,17 +218,28 @@ def drawn(screen, origin):
     return bool(pixel) and close_to(pixel[0], TITLE_BAR_COLOR)
 
 
-def themed(screen, origin):
-    """The window tests' judgement: going up from the bottom bar, the first rows that differ from
-    it (the play button's border) show the accent colour."""
+def play_border(screen, origin):
+    """Going up from the bottom bar, the first rows that differ from it: the play button's border."""
     column = screen.column(origin[0] + PLAY_COLUMN, origin[1] + PAGE_BOTTOM - COLUMN_HEIGHT + 1, COLUMN_HEIGHT)
     if not column:
-        return False
+        return []
     bar = column[-1]
     for y in range(len(column) - 1, 2, -1):
         if not close_to(column[y], bar):
-            return any(close_to(column[y - i], ACCENT_RGB, tolerance=12) for i in range(3))
-    return False
+            return [column[y - i] for i in range(3)]
+    return []
+
+
+def themed(screen, origin):
+    """The window tests' judgement: the play button's border shows the accent colour. The page
+    fades its buttons to a new colour in .4 s, so this is the end of that fade."""
+    return any(close_to(pixel, ACCENT_RGB, tolerance=12) for pixel in play_border(screen, origin))
+
+
+def theme_shown(screen, origin):
+    """The first frame of that fade: the border has left the load state's white for the accent
+    (red stays, green and blue fall)."""
+    return any(red > 200 and green < 235 and blue < 235 for red, green, blue in play_border(screen, origin))
 
 
 def run_launcher(program, display, screen, server, home):
@@ -237,13 +249,15 @@ def run_launcher(program, display, screen, server, home):
         wait_until(started.lines, "the launcher's first command", pause=0.005)
         first_command = started.since_start()
         origin = find_window(display, LAUNCHER_TITLE)
-        applied, painted = [], []
+        applied, painted, shown = [], [], []
 
         def themed_yet():
             if not applied and "-----> Aqui incia yep." in started.lines():
                 applied.append(started.since_start())
             if not painted and drawn(screen, origin):
                 painted.append(started.since_start())
+            if not shown and theme_shown(screen, origin):
+                shown.append(started.since_start())
             return themed(screen, origin)
 
         wait_until(themed_yet, "the themed page", pause=0.005)
@@ -254,7 +268,8 @@ def run_launcher(program, display, screen, server, home):
         painted = painted or [themed_page]
         time.sleep(IDLE_SECONDS)
         asked = [moment for moment, path in server.requests()[asked_before:] if path == f"/launchs/{KEY}.json"]
-        return {"first command": first_command, "themed page": themed_page, "memory": started.memory(),
+        return {"first command": first_command, "theme shown": (shown or [themed_page])[0], "themed page": themed_page,
+                "memory": started.memory(),
                 "profile asked": asked[0] - started.began, "events sent": applied[0], "page drawn": painted[0],
                 "profile requests": len(asked)}
     finally:
@@ -308,7 +323,7 @@ def report(label, launchers, bare):
           f"UI process {median(bare, 'memory', 1):7.1f} MB")
     for name, runs in launchers.items():
         print(f"  {name}")
-        for measure in ("first command", "themed page"):
+        for measure in ("first command", "theme shown", "themed page"):
             value = median(runs, measure)
             print(f"    {measure:<27} {value:6.2f} s   {value / load:5.2f}x the bare page's load")
         # Where the time between the two goes: the server's answer and the events, then the page.
