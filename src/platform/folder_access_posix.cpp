@@ -4,12 +4,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -288,6 +290,41 @@ Result<std::optional<std::string>> Folder::read_small_file(std::string_view name
     return content;
 }
 
+namespace {
+
+// Flushes of many files wait for the same journal commit when they run side by side, instead of
+// one commit and one cache flush each: an install of a thousand files waits a fraction as long.
+constexpr std::size_t side_by_side_flushes = 8;
+
+// Flushes the regular file `name` of `folder`: 0, or the errno of a failure. Never through a link,
+// and a pipe put there would never answer a blocking open; what is no longer a file is passed over.
+int flush_file(int folder, const std::string& name) {
+    Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return errno == ENOENT || errno == ELOOP || errno == ENXIO ? 0 : errno;
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return 0;
+    // Its write-back started when it was committed: this mostly waits for what is under way.
+    return ::fsync(file.get()) != 0 ? errno : 0;
+}
+
+// Runs `work` on up to `count` threads, this one among them, and waits for them all.
+template <typename Work>
+void run_side_by_side(Work work, std::size_t count) {
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the work is shared among those there are
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.join();
+}
+
+}  // namespace
+
 Result<> Folder::make_durable(std::span<const std::string> relative) const {
     // Grouped by folder, so that each is opened and flushed once; every folder on the way may be
     // new, and its name in its parent must last as well.
@@ -303,25 +340,33 @@ Result<> Folder::make_durable(std::span<const std::string> relative) const {
             files_by_folder.try_emplace(*names);
         }
     }
-    for (const auto& [folder_names, files] : files_by_folder) {
+    std::vector<Descriptor> folders;
+    std::vector<std::pair<int, const std::string*>> files;
+    for (const auto& [folder_names, names] : files_by_folder) {
         auto walk = open_beneath(fd_, folder_names, false);
         if (walk.link || walk.error == ENOENT || walk.error == ENOTDIR) continue;
         if (walk.error) return errno_failure(walk.error);
-        for (const auto& name : files) {
-            // Never through a link, and a pipe put there would never answer a blocking open.
-            Descriptor file(::openat(walk.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (file.get() < 0) {
-                if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
-                return errno_failure(errno);
+        for (const auto& name : names) files.emplace_back(walk.folder.get(), &name);
+        folders.push_back(std::move(walk.folder));
+    }
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failure{0};
+    run_side_by_side(
+        [&] {
+            for (std::size_t i = next++; i < files.size() && failure == 0; i = next++) {
+                if (int error = flush_file(files[i].first, *files[i].second)) {
+                    int none = 0;
+                    failure.compare_exchange_strong(none, error);
+                }
             }
-            struct stat status{};
-            if (::fstat(file.get(), &status) != 0) return errno_failure(errno);
-            if (!S_ISREG(status.st_mode)) continue;
-            // Its write-back started when it was committed: this mostly waits for what is under way.
-            if (::fsync(file.get()) != 0) return errno_failure(errno);
-        }
+        },
+        std::min(side_by_side_flushes, files.size()));
+    if (failure != 0) return errno_failure(failure);
+
+    for (const auto& folder : folders) {
         // Some file systems cannot flush a folder (EINVAL) and keep its names another way.
-        if (::fsync(walk.folder.get()) != 0 && errno != EINVAL) return errno_failure(errno);
+        if (::fsync(folder.get()) != 0 && errno != EINVAL) return errno_failure(errno);
     }
     return {};
 }
