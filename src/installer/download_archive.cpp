@@ -1,6 +1,8 @@
 #include "installer/download_archive.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@ namespace quorvel::installer {
 namespace {
 
 DownloadRetries configured_retries;
+
+// A kept part is read back for the unpacking in pieces of this size.
+constexpr std::size_t replay_piece_size = std::size_t{1} << 20;
 
 // A server that keeps answering a range with something else is not asked for ever.
 constexpr int most_starts_over = 3;
@@ -42,6 +47,7 @@ public:
                     ArchiveWatcher* watcher)
         : instance_(instance),
           watcher_(watcher),
+          instance_folder_(instance_folder),
           archive_path_(archive_file(instance_folder)),
           address_(std::move(address)),
           progress_([](std::uint64_t shown, std::uint64_t total) {
@@ -63,6 +69,7 @@ public:
         if (!size) return std::unexpected(size.error());
         have_ = *size;
         validator_ = kept->validator;
+        if (watcher_ && have_ > 0) replay_kept_part();
         return {};
     }
 
@@ -192,6 +199,30 @@ private:
         return {};
     }
 
+    // The kept part's bytes go to the watcher before the rest is asked for, so that the unpacking
+    // streams from the first byte on; a part that cannot be read back whole, or that is no longer
+    // the file written to, leaves the unpacking to act.zip once it is whole.
+    void replay_kept_part() {
+        const auto give_up = [&] {
+            watcher_->abandon();
+            watcher_ = nullptr;
+            told_ = 0;
+        };
+        auto part = platform::InputFile::open(platform::native_path(instance_folder_) / partial_archive_name);
+        if (!part) return give_up();
+        const auto read_id = part->id();
+        const auto written_id = instance_.file_id(partial_archive_name);
+        if (!read_id || !written_id || *read_id != *written_id) return give_up();
+        std::vector<char> buffer(replay_piece_size);
+        while (told_ < have_) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), have_ - told_));
+            auto read = part->read(std::span(buffer).first(wanted));
+            if (!read || *read == 0) return give_up();
+            watcher_->take(std::span<const char>(buffer.data(), *read));
+            told_ += *read;
+        }
+    }
+
     // The watcher sees the file's bytes only while they follow each other from the first.
     void tell_watcher(std::span<const char> piece) {
         if (!watcher_) return;
@@ -265,6 +296,7 @@ private:
     const platform::Folder& instance_;
     ArchiveWatcher* watcher_;
     std::uint64_t told_ = 0;  // bytes the watcher has been given
+    std::string instance_folder_;
     std::string archive_path_;
     std::string address_;
     std::optional<platform::FileReplacement> file_;

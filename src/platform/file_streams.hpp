@@ -28,6 +28,8 @@ public:
     int descriptor() const { return fd_; }
     /// Which file this is. Fails with the system's text.
     Result<FileId> id() const;
+    /// Reads the next bytes into `into`: how many, 0 at the end. Fails with the system's text.
+    Result<std::size_t> read(std::span<char> into);
 
 private:
     explicit InputFile(int fd) : fd_(fd) {}

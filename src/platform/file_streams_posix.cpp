@@ -28,6 +28,14 @@ Result<FileId> InputFile::id() const {
     return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+Result<std::size_t> InputFile::read(std::span<char> into) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, into.data(), into.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return errno_failure(errno);
+    }
+}
+
 InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 InputFile::~InputFile() {

@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/file_streams.hpp"
@@ -34,6 +35,14 @@ Result<FileId> InputFile::id() const {
     if (!::GetFileInformationByHandle(handle_of(fd_), &information)) return windows_failure(::GetLastError());
     return FileId{information.dwVolumeSerialNumber,
                   (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+Result<std::size_t> InputFile::read(std::span<char> into) {
+    // One call reads at most what a DWORD counts.
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(into.size(), MAXDWORD));
+    DWORD got = 0;
+    if (!::ReadFile(handle_of(fd_), into.data(), asked, &got, nullptr)) return windows_failure(::GetLastError());
+    return std::size_t{got};
 }
 
 InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -244,31 +244,36 @@ protected:
 };
 
 // The watcher is what unpacks as the bytes come: it must see them all, in order, across a cut
-// taken up by range, and be told to give up where the file's bytes stop following each other.
+// taken up by range or a part kept by an earlier run (read back first), and be told to give up
+// where the file's bytes stop following each other.
 TEST_F(StreamedInstall, TheWatcherSeesTheArchiveInOrderOrIsToldToGiveUp) {
     const std::string body = noise(1'000'000, 3);
     struct Case {
         std::string title;
         Route route;
-        bool part_from_an_earlier_run;
+        std::string kept_validator;  // of a part an earlier run kept; "" for none
         bool abandoned;
     } cases[] = {
-        {"unbroken", {.body = body, .content_type = "application/zip"}, false, false},
+        {"unbroken", {.body = body, .content_type = "application/zip"}, "", false},
         {"cut_and_taken_up_by_range",
          {.body = body,
           .content_type = "application/zip",
           .headers = {"ETag: \"p\""},
           .ranges = true,
           .cuts = {300'000}},
-         false,
+         "",
          false},
         {"cut_and_started_over_without_a_validator",
          {.body = body, .content_type = "application/zip", .cuts = {300'000}},
-         false,
+         "",
          true},
         {"a_part_kept_by_an_earlier_run",
          {.body = body, .content_type = "application/zip", .headers = {"ETag: \"p\""}, .ranges = true},
-         true,
+         "\"p\"",
+         false},
+        {"a_part_kept_of_a_file_changed_since",
+         {.body = body, .content_type = "application/zip", .headers = {"ETag: \"p\""}, .ranges = true},
+         "\"old\"",
          true},
     };
     const std::string address = server.base_url() + "/packs/primermod.zip";
@@ -276,9 +281,11 @@ TEST_F(StreamedInstall, TheWatcherSeesTheArchiveInOrderOrIsToldToGiveUp) {
         SCOPED_TRACE(c.title);
         fs::remove_all(instance());
         fs::create_directories(instance());
-        if (c.part_from_an_earlier_run) {
-            write_bytes(instance() / ".quorvel-download.partial", body.substr(0, 400'000));
-            write_bytes(instance() / ".quorvel-download.source", address + "\n\"p\"\n");
+        if (!c.kept_validator.empty()) {
+            // The old file's part differs from the served one: only the validator tells them apart.
+            const std::string kept = c.kept_validator == "\"p\"" ? body : noise(1'000'000, 4);
+            write_bytes(instance() / ".quorvel-download.partial", kept.substr(0, 400'000));
+            write_bytes(instance() / ".quorvel-download.source", address + "\n" + c.kept_validator + "\n");
         }
         server.route("/packs/primermod.zip", c.route);
         RecordingWatcher watcher;
