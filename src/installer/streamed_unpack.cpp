@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "installer/entry_files.hpp"
 #include "installer/install_location.hpp"
+#include "installer/set_aside_files.hpp"
 #include "installer/version_marker_entry.hpp"
 #include "installer/zip_reader.hpp"
 #include "installer/zip_records.hpp"
@@ -55,23 +56,6 @@ struct Job {
     std::size_t cost = 0;            // what it adds to the waiting bytes besides its pieces
 };
 
-// One file entry, written and closed under its temporary name.
-struct SetAside {
-    std::string name;    // the entry's name
-    std::string folder;  // its folder's part of the name
-    std::string file;
-    std::string temporary;
-    std::uint64_t size = 0;
-    bool marker = false;
-    bool pending = true;  // still under its temporary name
-};
-
-// What came of one entry: a file set aside, or nothing to put in place (a folder, a skipped name).
-struct Outcome {
-    bool done = false;
-    std::optional<SetAside> file;
-};
-
 // Where the reading of the archive's records is.
 enum class Part { records, entry_data, central_directory, done, stopped };
 
@@ -107,10 +91,10 @@ struct StreamedUnpack::State {
     std::condition_variable work;  // a job or a piece came, or the input ended
     std::condition_variable room;  // bytes were read: the download may go on
     std::deque<std::shared_ptr<Job>> queued;
-    std::vector<Outcome> outcomes;  // by entry
-    std::size_t waiting = 0;        // bytes given and not read yet, with the entries' costs
-    bool input_ended = false;       // no job will come any more
-    bool cancelled = false;         // fall back: workers stop, pieces are dropped
+    std::vector<EntryOutcome> outcomes;  // by entry
+    std::size_t waiting = 0;             // bytes given and not read yet, with the entries' costs
+    bool input_ended = false;            // no job will come any more
+    bool cancelled = false;              // fall back: workers stop, pieces are dropped
     std::vector<std::thread> pool;
 
     // The download's side, unlocked: only `take` and `finish` use them, one after the other.
@@ -436,74 +420,10 @@ struct StreamedUnpack::State {
     void remove_set_aside() {
         if (!instance) return;
         std::lock_guard lock(mutex);
-        for (auto& outcome : outcomes) {
-            if (!outcome.file || !outcome.file->pending) continue;
-            auto folder = instance->open_folder(outcome.file->folder);
-            if (folder && *folder) (void)(*folder)->remove_file(outcome.file->temporary);
-            outcome.file->pending = false;
-        }
+        remove_set_aside_files(*instance, outcomes);
     }
 
-    Result<> put_in_place() {
-        // The archive just downloaded, and the lock that keeps other launchers out while this runs.
-        std::vector<platform::FileId> kept;
-        if (auto archive = instance->file_id(archive_name)) kept.push_back(*archive);
-        if (auto lock = instance->file_id(instance_lock_name)) kept.push_back(*lock);
-
-        std::optional<platform::FileReplacement> marker;
-        std::vector<std::string> written_names;
-        std::optional<platform::Folder> folder;
-        std::optional<std::string> folder_name;
-        for (std::size_t index = 0; index < outcomes.size(); ++index) {
-            if (!outcomes[index].file) continue;
-            SetAside& file = *outcomes[index].file;
-            if (folder_name != file.folder) {
-                folder.reset();
-                folder_name = file.folder;
-                auto opened = instance->open_folder(file.folder);
-                if (!opened) return std::unexpected(opened.error());
-                if (*opened) folder.emplace(std::move(**opened));
-            }
-            // A link put on the way since: nothing is written through it.
-            if (!folder) {
-                file.pending = false;
-                continue;
-            }
-            const auto remove_temporary = [&] {
-                (void)folder->remove_file(file.temporary);
-                file.pending = false;
-            };
-            if (const auto id = folder->file_id(file.file); id && std::ranges::find(kept, *id) != kept.end()) {
-                remove_temporary();
-                continue;
-            }
-            auto put = folder->continue_file(file.temporary, file.file,
-                                             file.marker ? platform::LinkAtName::replace : platform::LinkAtName::skip);
-            if (!put) return std::unexpected(put.error());
-            if (!*put) {
-                remove_temporary();
-                continue;
-            }
-            // From here the replacement owns the temporary: dropped, it removes it.
-            file.pending = false;
-            auto size = (*put)->content().size();
-            if (!size) return std::unexpected(size.error());
-            if (*size != file.size) return fail("El archivo " + file.name + " cambió antes de instalarse.");
-            if (executable[index]) {
-                if (auto made = (*put)->content().make_executable(); !made) return made;
-            }
-            if (file.marker) {
-                marker.emplace(std::move(**put));
-            } else if (auto committed = (*put)->commit(); !committed) {
-                return committed;
-            } else {
-                written_names.push_back(file.name);
-            }
-        }
-        if (!marker) return {};
-        if (auto durable = instance->make_durable(written_names); !durable) return durable;
-        return marker->commit_durably();
-    }
+    Result<> put_in_place() { return put_set_aside_in_place(*instance, outcomes, executable); }
 };
 
 StreamedUnpack::StreamedUnpack(const std::string& instance_folder, platform::FileNameStyle names)
