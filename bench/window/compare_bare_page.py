@@ -17,10 +17,10 @@ The launcher's home has that key saved, so its first getpass themes the page.
 Measured from the start of each process: for the launcher, its first command (the page's getpass),
 the theme shown (the first frame in which the play button's border leaves the load state's white
 for the profile's colour) and the themed page (the border in the profile's colour, judged as the
-window tests judge it, once the page's own .4 s fade has run), with when the server was asked for the profile, when its events were sent and when the
-page's title bar was first drawn; for the bare page, its load-finished and first paint. After a few
-idle seconds: the proportional set size (PSS) of the program with all its web processes, and of the
-program (the UI process) alone.
+window tests judge it, once the page's own .4 s fade has run), with when the server was asked for
+the profile, when its events were sent and when the page's title bar was first drawn; for the
+bare page, its load-finished and first paint. After a few idle seconds: the proportional set size
+(PSS) of the program with all its web processes, and of the program (the UI process) alone.
 The ratios divide the launcher's medians by the bare page's. On loopback a profile comes back in
 a few milliseconds; --answer-delay holds every answer of the server (the profile and the videos,
 for both programs) as long as a distant content host would take.
@@ -268,8 +268,8 @@ def run_launcher(program, display, screen, server, home):
         painted = painted or [themed_page]
         time.sleep(IDLE_SECONDS)
         asked = [moment for moment, path in server.requests()[asked_before:] if path == f"/launchs/{KEY}.json"]
-        return {"first command": first_command, "theme shown": (shown or [themed_page])[0], "themed page": themed_page,
-                "memory": started.memory(),
+        return {"first command": first_command, "theme shown": (shown or [themed_page])[0],
+                "themed page": themed_page, "memory": started.memory(),
                 "profile asked": asked[0] - started.began, "events sent": applied[0], "page drawn": painted[0],
                 "profile requests": len(asked)}
     finally:
